@@ -36,8 +36,8 @@ std::string footer_status_text(LauncherState& state) {
 
 void draw_footer(LauncherState& state) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(to_screen(236.0f, 662.0f), to_screen(layout_width, layout_height), rgba(0x0d0b0bff));
-    draw->AddLine(to_screen(236.0f, 662.0f), to_screen(layout_width, 662.0f), rgba(0x342a28ff), scaled(1.0f));
+    draw->AddRectFilled(to_screen(sidebar_width, footer_top), to_screen(layout_width, layout_height), rgba(0x0d0b0bff));
+    draw->AddLine(to_screen(sidebar_width, footer_top), to_screen(layout_width, footer_top), rgba(0x342a28ff), scaled(1.0f));
 
     const bool has_image = !state.disc_image_path.empty();
     const std::string status = footer_status_text(state);

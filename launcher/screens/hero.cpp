@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float hero_left = 236.0f, hero_top = 0.0f, hero_width = 944.0f, hero_height = 662.0f;
+constexpr float hero_left = sidebar_width, hero_top = 0.0f, hero_width = content_width, hero_height = footer_top;
 constexpr double two_pi = 6.283185307179586;
 
 ImU32 with_alpha(uint32_t rgb, int alpha) {

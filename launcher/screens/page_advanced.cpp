@@ -2,6 +2,6 @@
 #include "screens/widgets.hpp"
 
 void draw_advanced_page(LauncherState&) {
-    float y = 34.0f;
+    float y = page_top;
     page_header("ADVANCED", "The launcher's background, logs and folders.", y);
 }

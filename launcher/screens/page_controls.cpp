@@ -2,6 +2,6 @@
 #include "screens/widgets.hpp"
 
 void draw_controls_page(LauncherState&) {
-    float y = 34.0f;
+    float y = page_top;
     page_header("CONTROLS", "Keyboard, mouse and controller all work together; whichever you use answers.", y);
 }

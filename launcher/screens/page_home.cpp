@@ -4,16 +4,16 @@
 
 namespace {
 
-constexpr float centre_x = 708.0f;  // middle of the area right of the sidebar
+constexpr float centre_x = sidebar_width + content_width / 2.0f;  // 708
 
 // The hero fades into the window colour where the quick settings sit, and the
 // sidebar casts a soft shadow over its left edge.
 void draw_fades() {
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilledMultiColor(to_screen(236.0f, 300.0f), to_screen(1180.0f, 470.0f), rgba(0x100d0d00),
+    draw->AddRectFilledMultiColor(to_screen(sidebar_width, 300.0f), to_screen(layout_width, 470.0f), rgba(0x100d0d00),
                                   rgba(0x100d0d00), rgba(0x100d0deb), rgba(0x100d0deb));
-    draw->AddRectFilled(to_screen(236.0f, 470.0f), to_screen(1180.0f, 662.0f), rgba(0x100d0deb));
-    draw->AddRectFilledMultiColor(to_screen(236.0f, 0.0f), to_screen(276.0f, 662.0f), rgba(0x00000078),
+    draw->AddRectFilled(to_screen(sidebar_width, 470.0f), to_screen(layout_width, footer_top), rgba(0x100d0deb));
+    draw->AddRectFilledMultiColor(to_screen(sidebar_width, 0.0f), to_screen(sidebar_width + 40.0f, footer_top), rgba(0x00000078),
                                   rgba(0x00000000), rgba(0x00000000), rgba(0x00000078));
 }
 

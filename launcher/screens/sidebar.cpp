@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float sidebar_width = 236.0f;
 constexpr float nav_top = 128.0f;
 constexpr float nav_height = 46.0f;
 

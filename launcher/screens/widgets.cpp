@@ -199,21 +199,21 @@ bool launcher_button(const char* label, float x, float y, float width, float hei
 
 void page_header(const char* title, const char* subtitle, float& y) {
     LauncherState& state = widget_state();
-    spaced_text(state.title_font, 40.0f, ImVec2(278.0f, y), rgba(0xe8e0d4ff), 1.0f, title);
+    spaced_text(state.title_font, 40.0f, ImVec2(content_left, y), rgba(0xe8e0d4ff), 1.0f, title);
     y += 52.0f;
-    draw_text(state.body_font, 15.0f, ImVec2(278.0f, y), rgba(0x968a80ff), subtitle);
+    draw_text(state.body_font, 15.0f, ImVec2(content_left, y), rgba(0x968a80ff), subtitle);
     y += 26.0f;
-    ImGui::GetWindowDrawList()->AddRectFilled(to_screen(278.0f, y), to_screen(332.0f, y + 2.0f), rgba(0xc42024ff));
+    ImGui::GetWindowDrawList()->AddRectFilled(to_screen(content_left, y), to_screen(content_left + 54.0f, y + 2.0f), rgba(0xc42024ff));
     y += 30.0f;
 }
 
 void section_header(const char* title, float& y) {
     LauncherState& state = widget_state();
-    const float end_x = spaced_text(state.heading_font, 19.0f, ImVec2(278.0f, y), rgba(0xecc478ff), 1.2f, title);
+    const float end_x = spaced_text(state.heading_font, 19.0f, ImVec2(content_left, y), rgba(0xecc478ff), 1.2f, title);
     y += 30.0f;
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddLine(to_screen(278.0f, y), to_screen(1140.0f, y), rgba(0x342a28ff), scaled(1.0f));
-    draw->AddLine(to_screen(278.0f, y), to_screen(end_x + 14.0f, y), rgba(0xc42024ff), scaled(2.0f));
+    draw->AddLine(to_screen(content_left, y), to_screen(content_right, y), rgba(0x342a28ff), scaled(1.0f));
+    draw->AddLine(to_screen(content_left, y), to_screen(end_x + 14.0f, y), rgba(0xc42024ff), scaled(2.0f));
     y += 18.0f;
 }
 

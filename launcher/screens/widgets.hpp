@@ -13,6 +13,18 @@ struct LauncherState;
 constexpr float layout_width = 1180.0f;
 constexpr float layout_height = 740.0f;
 
+// The frame around the pages: the sidebar on the left, the footer at the bottom, and
+// the area right of the sidebar (the hero, the footer's width).
+constexpr float sidebar_width = 236.0f;
+constexpr float footer_top = 662.0f;
+constexpr float content_width = layout_width - sidebar_width;  // 944
+
+// Where page and section headers sit: the content's left and right edges, and the
+// page title's top on pages 1 to 5.
+constexpr float content_left = 278.0f;
+constexpr float content_right = 1140.0f;
+constexpr float page_top = 34.0f;
+
 // Remembers the record and the scale for the controls of this frame. The screen
 // calls it first thing every frame; tests call it before using a control alone.
 void set_widget_context(LauncherState& state, float ui_scale);

@@ -24,7 +24,7 @@ PINNED=(
   libwine=8.0~repack-4
 )
 TOOLS=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev llvm-14 lld-14
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri
   pulseaudio pulseaudio-utils python3 python3-pytest
   xz-utils dpkg-dev ca-certificates

@@ -24,7 +24,7 @@ PINNED=(
   libwine=8.0~repack-4
 )
 TOOLS=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev llvm-14 lld-14
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri
   pulseaudio pulseaudio-utils python3 python3-pytest
   xz-utils dpkg-dev ca-certificates
@@ -48,14 +48,21 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # Dear ImGui 1.90.1 is only packaged as a Debian source package in trixie. A private
-# source list, list folder and cache keep the machine's own apt configuration untouched.
+# source list, list folder and cache keep the machine's own apt configuration untouched;
+# the list names the archive the machine's apt already uses (its mirror; apt.conf's proxy
+# applies as usual). VANDRELS_DEBIAN_ARCHIVE names another archive.
 IMGUI_VERSION=1.90.1
 IMGUI_DIR="$CACHE/imgui-$IMGUI_VERSION"
 if [ ! -f "$IMGUI_DIR/imgui.h" ]; then
   echo "setup: fetching Dear ImGui $IMGUI_VERSION source"
   P="$CACHE/apt"
   mkdir -p "$P/lists/partial" "$P/cache/archives/partial" "$CACHE/imgui-src"
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian trixie main" > "$P/sources.list"
+  archive="${VANDRELS_DEBIAN_ARCHIVE:-$(bash "$ROOT/scripts/debian-archive.sh" "${VANDRELS_APT_ETC:-/etc/apt}" || true)}"
+  if [ -z "$archive" ]; then
+    echo "setup: apt uses no Debian archive here; set VANDRELS_DEBIAN_ARCHIVE to one (for example http://deb.debian.org/debian)" >&2
+    exit 1
+  fi
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive trixie main" > "$P/sources.list"
   O=(-o "Dir::Etc::SourceList=$P/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
      -o "Dir::State::Lists=$P/lists" -o "Dir::Cache=$P/cache" -o "APT::Sandbox::User=$(id -un)")
   apt-get "${O[@]}" -qq update

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imgui.h"
+#include "launcher_version.hpp"
 #include "settings/settings.hpp"
 
 struct LauncherState {
@@ -20,7 +21,7 @@ struct LauncherState {
     ImFont* logo_font = nullptr;
 
     std::string disc_image_path;  // file name shown on screen; empty when none is installed
-    std::string version_label = "v0.2";
+    std::string version_label = launcher_version_text;
 
     ImTextureID background_frame = nullptr;
     float background_aspect = 16.0f / 9.0f;

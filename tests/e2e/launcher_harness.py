@@ -14,6 +14,7 @@ A test typically does:
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -158,11 +159,16 @@ def close_to(colour, expected, tolerance=6):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
+_game_folders = set()
+
+
 def make_game_folder(name, settings_text=None, with_game=True, folder_name=None, disc_image=False):
     """A fresh game folder under the build folder with the launcher (and the stand-in game,
-    and with disc_image=True a 2 MiB GAME.ISO in its assets folder, enough for PLAY)."""
+    and with disc_image=True a 2 MiB GAME.ISO in its assets folder, enough for PLAY).
+    remove_game_folders() removes it again (tests/e2e/conftest.py, at the end of the run)."""
     folder = WORK / name / (folder_name or "game")
     shutil.rmtree(WORK / name, ignore_errors=True)
+    _game_folders.add(WORK / name)
     folder.mkdir(parents=True)
     shutil.copy2(LAUNCHER_EXE, folder)
     if with_game and STAND_IN_GAME.exists():
@@ -174,6 +180,16 @@ def make_game_folder(name, settings_text=None, with_game=True, folder_name=None,
         with open(folder / "assets" / "GAME.ISO", "wb") as image:
             image.truncate(2 * 1024 * 1024)
     return folder
+
+
+def remove_game_folders():
+    """Removes the game folders this process made, and the work folder once it is empty."""
+    while _game_folders:
+        shutil.rmtree(_game_folders.pop(), ignore_errors=True)
+    try:
+        WORK.rmdir()
+    except OSError:
+        pass  # absent, or holding what something else keeps there
 
 
 class StandInGame:
@@ -256,11 +272,11 @@ class Launcher:
         self.session.xdotool("key", *keys)
 
     def screenshot(self, name="launcher"):
-        if name is None:
-            path = WORK / "last.png"
-            WORK.mkdir(parents=True, exist_ok=True)
-            subprocess.run(["import", "-window", "root", path], env=self.session.env, check=True, timeout=60)
-            return Screenshot(path)
+        if name is None:  # only looked at, not kept
+            with tempfile.TemporaryDirectory(dir=BUILD) as folder:
+                path = Path(folder) / "look.png"
+                subprocess.run(["import", "-window", "root", path], env=self.session.env, check=True, timeout=60)
+                return Screenshot(path)
         return self.session.screenshot(name)
 
     def wait_exit(self, timeout=30):

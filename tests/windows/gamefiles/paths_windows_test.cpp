@@ -44,10 +44,10 @@ protected:
 
 TEST_F(LauncherFolder, LayoutHangsFromTheExecutablesFolder)
 {
-    const fs::path folder = scratch::fresh_folder(L"Les Vandrels \u2014 \u00e9dition \u2726 \u65e5\u672c");
+    const scratch::Folder folder(L"Les Vandrels \u2014 \u00e9dition \u2726 \u65e5\u672c");
     ASSERT_EQ(scratch::run(place_probe(folder)), 0);
     auto report = probe_report(folder);
-    const std::string dir = to_utf8(folder.native());
+    const std::string dir = to_utf8(folder.path().native());
     EXPECT_EQ(report["launcher_dir"], dir);
     EXPECT_EQ(report["settings_path"], dir + "\\settings.toml");
     EXPECT_EQ(report["assets_dir"], dir + "\\assets");
@@ -61,7 +61,7 @@ TEST_F(LauncherFolder, LayoutHangsFromTheExecutablesFolder)
 
 TEST_F(LauncherFolder, DiscImageMustBeLargerThanOneMebibyte)
 {
-    const fs::path folder = scratch::fresh_folder(L"disc image");
+    const scratch::Folder folder(L"disc image");
     fs::create_directories(folder / L"game");
     const fs::path launcher = place_probe(folder / L"game");
     fs::create_directories(folder / L"assets");  // one level above the launcher
@@ -82,7 +82,7 @@ TEST_F(LauncherFolder, DiscImageMustBeLargerThanOneMebibyte)
 
 TEST_F(LauncherFolder, OpenLogsCreatesTheFolderWithItsParents)
 {
-    const fs::path folder = scratch::fresh_folder(L"Les Vandrels \u2014 \u00e9dition \u2726 \u65e5\u672c");
+    const scratch::Folder folder(L"Les Vandrels \u2014 \u00e9dition \u2726 \u65e5\u672c");
     ASSERT_EQ(scratch::run(place_probe(folder), L"logs"), 0);
     EXPECT_TRUE(fs::is_directory(folder / L"logs"));
     // An existing folder is fine too.
@@ -94,7 +94,8 @@ TEST_F(LauncherFolder, OpenLogsCreatesTheFolderWithItsParents)
 // cannot at all, so the folder is used in-process here the way launcher_dir hands it out.
 TEST(DeepFolder, LayoutWorksBeyondTheClassicPathLimit)
 {
-    std::wstring plain = scratch::fresh_folder(L"deep").native();
+    const scratch::Folder root(L"deep");
+    std::wstring plain = root.path().native();
     while (plain.size() < 300) plain += L"\\a-rather-long-folder-name-\u00e9";
     const std::wstring deep = extended_length_form(plain);
     ASSERT_EQ(deep.rfind(L"\\\\?\\", 0), 0u);
@@ -127,7 +128,7 @@ TEST(ToUtf8, GivesUtf8Bytes)
 
 TEST(FindDiscImage, TakesTheFirstLargeIsoInListingOrder)
 {
-    const fs::path folder = scratch::fresh_folder(L"listing order");
+    const scratch::Folder folder(L"listing order");
     ASSERT_TRUE(scratch::sized_file(folder / L"b.iso", 3 * 1024 * 1024));
     ASSERT_TRUE(scratch::sized_file(folder / L"a.ISO", 3 * 1024 * 1024));
     const fs::path first = fs::directory_iterator(folder)->path();

@@ -23,17 +23,111 @@ inline fs::path from_environment(const char* name)
     return fs::path("Z:" + text);
 }
 
-// A fresh, empty folder under the temporary folder.
+// Removes a folder and everything in it, also below the classic path limit (a test makes
+// such folders on purpose). A program that was just ended may still hold its file for a
+// moment, so a failure is retried for a few seconds.
+inline bool remove_folder(const fs::path& folder)
+{
+    std::wstring root = fs::absolute(folder).native();
+    if (root.rfind(L"\\\\?\\", 0) != 0) root = L"\\\\?\\" + root;
+    const auto remove_tree = [](const std::wstring& path, auto& self) -> void {
+        WIN32_FIND_DATAW entry;
+        const HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = entry.cFileName;
+                if (name == L"." || name == L"..") continue;
+                const std::wstring child = path + L"\\" + name;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    // A link: removed itself, never what it points to.
+                    if (!RemoveDirectoryW(child.c_str())) DeleteFileW(child.c_str());
+                } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    self(child, self);
+                } else {
+                    SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileW(child.c_str());
+                }
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+        }
+        RemoveDirectoryW(path.c_str());
+    };
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        remove_tree(root, remove_tree);
+        if (GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// The test program's own folder under the temporary folder, "vandrels-test-<process id>",
+// removed with all it holds when the program ends. Made the first time, it also removes
+// the folders of earlier test programs that are gone (a crash or a killed run).
+class ScratchRoot {
+public:
+    ScratchRoot()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        const std::wstring prefix = L"vandrels-test-";
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(temp, ignored)) {
+            const std::wstring name = entry.path().filename().native();
+            if (name.rfind(prefix, 0) != 0 || !entry.is_directory(ignored)) continue;
+            const DWORD owner = wcstoul(name.c_str() + prefix.size(), nullptr, 10);
+            if (!process_alive(owner)) remove_folder(entry.path());
+        }
+        path = fs::path(temp) / (prefix + std::to_wstring(GetCurrentProcessId()));
+    }
+    ~ScratchRoot() { remove_folder(path); }
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
+
+    fs::path path;
+
+private:
+    static bool process_alive(DWORD id)
+    {
+        if (id == GetCurrentProcessId()) return true;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+        if (!process) return false;
+        DWORD code = 0;
+        const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+        CloseHandle(process);
+        return alive;
+    }
+};
+
+inline const fs::path& root()
+{
+    static ScratchRoot root;
+    return root.path;
+}
+
+// A fresh, empty folder under the test program's scratch root.
 inline fs::path fresh_folder(const std::wstring& name)
 {
-    wchar_t temp[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, temp);
-    fs::path folder = fs::path(temp) / (L"vandrels-test-" + std::to_wstring(GetCurrentProcessId())) / name;
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    const fs::path folder = root() / name;
+    remove_folder(folder);
     fs::create_directories(folder);
     return folder;
 }
+
+// A fresh folder for one test, removed when the test is done with it.
+class Folder {
+public:
+    explicit Folder(const std::wstring& name) : path_(fresh_folder(name)) {}
+    ~Folder() { remove_folder(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    const fs::path& path() const { return path_; }
+    operator const fs::path&() const { return path_; }
+    fs::path operator/(const fs::path& child) const { return path_ / child; }
+
+private:
+    fs::path path_;
+};
 
 // Creates every missing folder of `path`; also for extended-length paths, which
 // std::filesystem does not split correctly.

@@ -1,10 +1,13 @@
-// What the built VandrelsLauncher.exe carries: the program icon and its manifest.
+// What the built VandrelsLauncher.exe carries: the program icon, its manifest and its version.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
+
+#include "launcher_version.hpp"
 
 namespace {
 #pragma pack(push, 2)
@@ -61,5 +64,34 @@ TEST_F(LauncherResources, ManifestAsksForNoElevation)
 {
     const std::string manifest = resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+}
+TEST(LauncherVersion, ResourceCarriesTheBuildsVersion)
+{
+    const std::wstring exe = L"Z:" + std::wstring(LAUNCHER_EXE);
+    std::vector<char> info(GetFileVersionInfoSizeW(exe.c_str(), nullptr));
+    ASSERT_FALSE(info.empty()) << GetLastError();
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
+    const std::vector<WORD> numbers{HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                                    HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)};
+    EXPECT_EQ(numbers, (std::vector<WORD>{VANDRELS_VERSION_NUMBERS}));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
+    const auto text = [&](const wchar_t* name) {
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+        if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) return std::string();
+        return std::string(value, value + wcslen(value));  // the values are ASCII
+    };
+    EXPECT_EQ("v" + text(L"FileVersion"), launcher_version_text);
+    EXPECT_EQ(text(L"ProductVersion"), text(L"FileVersion"));
+    EXPECT_EQ(text(L"ProductName"), "The Vandrels");
+    EXPECT_EQ(text(L"FileDescription"), "The Vandrels launcher");
+    EXPECT_EQ(text(L"OriginalFilename"), "VandrelsLauncher.exe");
 }
 }  // namespace

@@ -101,6 +101,25 @@ std::function<void(HWND)> choose_file(const fs::path& file)
     };
 }
 
+// The launcher under test takes the test program's folder for the game's folder. What the
+// sessions write there (settings, a recording, the Vulkan layer, logs, the game's log) is
+// removed before and after the run, so every run starts from the build's own files.
+class GameFolderReset : public testing::Environment {
+public:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+private:
+    static void reset()
+    {
+        for (const wchar_t* name : {L"settings.toml", L"launcher", L"logs", L"Vandrels.stand-in.log"}) {
+            std::error_code ignored;
+            fs::remove_all(launcher_dir() / name, ignored);
+        }
+    }
+};
+testing::Environment* const game_folder_reset = testing::AddGlobalTestEnvironment(new GameFolderReset);
+
 class GameSession : public testing::Test {
 protected:
     static void SetUpTestSuite()

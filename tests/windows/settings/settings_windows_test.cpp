@@ -31,6 +31,7 @@ protected:
         ASSERT_TRUE(CopyFileW(probe.c_str(), launcher.c_str(), FALSE)) << GetLastError();
         ASSERT_TRUE(scratch::write_bytes(settings(), old_file));
     }
+    void TearDown() override { scratch::remove_folder(folder); }
     virtual std::wstring name() const { return L"settings"; }
     fs::path settings() const { return folder / L"settings.toml"; }
     bool no_leftovers() const { return !fs::exists(folder / L"settings.toml.new"); }

@@ -105,7 +105,11 @@ protected:
         settings.width = 1281;
         save_settings_file(settings, folder / L"settings.toml");
     }
-    void TearDown() override { CoUninitialize(); }
+    void TearDown() override
+    {
+        scratch::remove_folder(folder);
+        CoUninitialize();
+    }
 
     std::string log() const { return scratch::read_bytes(folder / L"Vandrels.stand-in.log"); }
     bool log_has(const std::string& text) const { return log().find(text) != std::string::npos; }

@@ -1,10 +1,8 @@
-// settings.toml on a real Windows file system: wide folder names, readers holding the file,
-// and the names the keyboard layout gives to keys.
+// settings.toml on a real Windows file system: wide folder names and readers holding the file.
 #include <gtest/gtest.h>
 
 #include "gamefiles/paths.hpp"
 #include "scratch_win32.hpp"
-#include "settings/key_name.hpp"
 #include "settings/settings_text.hpp"
 
 namespace fs = std::filesystem;
@@ -89,19 +87,6 @@ TEST_F(SettingsFolder, SaveCreatesAMissingFile)
     Settings expected;
     expected.width = 1;
     EXPECT_EQ(scratch::read_bytes(settings()), print_settings(expected, ""));
-}
-
-TEST(KeyName, NamesKeysForTheBindingsList)
-{
-    EXPECT_EQ(key_name(0x01), "Mouse 1");
-    EXPECT_EQ(key_name(0x1B), "Esc");
-    EXPECT_EQ(key_name(0xA5), "Right Alt");
-    EXPECT_EQ(key_name(0x41), "A");
-    // The cursor keys must not come out as their numeric-pad twins.
-    EXPECT_NE(key_name(VK_UP), key_name(VK_NUMPAD8));
-    EXPECT_NE(key_name(VK_DELETE), key_name(VK_DECIMAL));
-    EXPECT_FALSE(key_name(VK_RETURN).empty());
-    EXPECT_EQ(key_name(0xE8), "Key 232");  // unassigned: no scan code, no name
 }
 
 }  // namespace

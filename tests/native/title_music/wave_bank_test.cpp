@@ -12,6 +12,7 @@
 #include <string>
 
 #include "background/adpcm.hpp"
+#include "background/music_volume.hpp"
 #include "background/wave_bank.hpp"
 
 namespace {
@@ -157,6 +158,15 @@ TEST(WaveBank, ReportsTheFirstEntry)
     EXPECT_EQ(entry.sample_rate, 32000u);
     EXPECT_EQ(entry.data_offset, 72u);
     EXPECT_EQ(entry.data_length, 72u);
+}
+
+TEST(MusicVolume, SquaresTheSettingWithinFullScale)
+{
+    const struct {
+        float setting, voice;
+    } cases[] = {{0.6f, 0.36f}, {0.5f, 0.25f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1000.0f, 1.0f}, {1.5f, 1.0f},
+                 {-0.5f, 0.0f}, {-1000.0f, 0.0f}, {std::nanf(""), 0.0f}, {INFINITY, 1.0f}, {-INFINITY, 0.0f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(music_voice_volume(c.setting), c.voice) << c.setting;
 }
 
 Bytes read_file(const std::filesystem::path& path)

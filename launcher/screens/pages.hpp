@@ -23,5 +23,7 @@ void draw_quick_settings(LauncherState& state);
 void draw_video_page(LauncherState& state);
 void draw_controls_page(LauncherState& state);
 void draw_game_page(LauncherState& state);
+// The GAME page's volume slider position for a stored volume: 0..100, whatever the file held.
+int shown_volume_percent(float music_volume);
 void draw_advanced_page(LauncherState& state);
 void draw_about_page(LauncherState& state);

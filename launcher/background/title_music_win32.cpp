@@ -15,6 +15,7 @@
 
 #include "background/music_volume.hpp"
 #include "background/wave_bank.hpp"
+#include "gamefiles/disc_image_reader.hpp"
 #include "gamefiles/paths.hpp"
 
 namespace fs = std::filesystem;
@@ -66,9 +67,26 @@ std::optional<std::vector<uint8_t>> read_whole_file(const fs::path& path)
     }
 }
 
+// Only the bank's own sectors are read, after two directory lookups.
 std::optional<std::vector<uint8_t>> read_bank_from_image()
 {
-    return std::nullopt;
+    const fs::path image_path = find_disc_image();
+    if (image_path.empty()) return std::nullopt;
+    const ImageFile file = open_image_file(image_path);
+    if (!file) return std::nullopt;
+    const ImageRead image = file_image(file.get());
+    const std::optional<XdvdfsVolume> volume = probe_volume(image);
+    if (!volume) return std::nullopt;
+    const std::optional<XdvdfsEntry> audio =
+        find_entry(image, volume->partition_offset, volume->root_sector, volume->root_size, "audio");
+    if (!audio) return std::nullopt;
+    const std::optional<XdvdfsEntry> bank = find_entry(image, volume->partition_offset, audio->sector, audio->size, "xbox367.xwb");
+    if (!bank) return std::nullopt;
+    try {
+        return read_extent(image, volume->partition_offset, bank->sector, bank->size);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 void apply_volume(const LauncherState& state)

@@ -4,16 +4,18 @@ launcher plays, and compared with the decode of the bank our own tool made.
 The launcher draws unpaced frames under Xvfb and would starve Wine's audio threads on a
 small, busy machine; recordings are taken while it is minimised, where it draws nothing
 and the music keeps playing."""
+import subprocess
 import time
 
 import pytest
 
-from launcher_harness import WORK, Launcher, make_game_folder, wait_until
+from launcher_harness import BUILD, WORK, Launcher, make_game_folder, wait_until
 from recorded_sound import RATE, best_match, make_bank, peak, record
 
 MUSIC_TOGGLE = (22 + 60, 624 + 11)
 TUNE_SECONDS = 8.0
 SILENCE = 2  # a sample value no quieter than this counts as sound
+DISCIMAGE = BUILD / "tools" / "discimage" / "discimage"
 
 
 @pytest.fixture(scope="module")
@@ -27,6 +29,15 @@ def game_folder_with_bank(name, bank, settings_text="[launcher]\nmusic = true\nm
     audio = folder / "assets" / "audio"
     audio.mkdir(parents=True)
     (audio / "xbox367.xwb").write_bytes(bank[0].read_bytes())
+    return folder
+
+
+def game_folder_with_image(name, bank):
+    """The bank only inside a disc image in the asset folder, as the player's own copy has it."""
+    folder = make_game_folder(name)
+    (folder / "assets").mkdir()
+    subprocess.run([DISCIMAGE, folder / "assets" / "The Vandrels.iso", "--size", "2M",
+                    f"audio/xbox367.xwb={bank[0]}", f"default.xbe={DISCIMAGE}"], check=True)
     return folder
 
 
@@ -70,6 +81,27 @@ def test_bank_in_the_asset_folder_plays_at_the_squared_volume_and_follows_the_to
         # Resuming would have put us more than 3 s into the tune; restarting puts us no
         # further in than the time since the click.
         assert match.lag / RATE <= recording_started - turned_on + 1.5, match
+        assert launcher.close() == 0
+
+
+def test_bank_only_inside_the_disc_image_plays(bank):
+    folder = game_folder_with_image("music_image_bank", bank)
+    with Launcher(folder) as launcher:
+        launcher.wait_window()
+        minimised(launcher)
+        assert_plays(record(launcher.session, 2.0), bank[1], 0.36)
+        assert launcher.close() == 0
+
+
+def test_an_extracted_bank_is_final_even_when_broken(bank):
+    folder = game_folder_with_image("music_broken_extract", bank)
+    (folder / "assets" / "audio").mkdir()
+    (folder / "assets" / "audio" / "xbox367.xwb").write_bytes(b"wbnd" + bank[0].read_bytes()[4:])
+    with Launcher(folder) as launcher:
+        launcher.wait_window()
+        minimised(launcher)
+        assert peak(record(launcher.session, 1.5)) <= SILENCE, "the image is not consulted"
+        assert launcher.session.dialog_text() is None
         assert launcher.close() == 0
 
 

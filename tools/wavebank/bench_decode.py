@@ -6,9 +6,14 @@ usage: bench_decode.py [WORK_DIR]     needs g++ and ffmpeg (Debian: apt-get inst
 Not a test: it prints the figures and the ratio (above 1: the launcher decodes faster).
 
 The bank holds 4 minutes at 44.1 kHz: a 10-second tune of our own encoded once, its blocks
-repeated. Each side runs several passes and keeps its best; ffmpeg's time is its own
--benchmark figure (decoding, plus its demuxing and sample interleaving, without start-up).
+repeated. Each side runs several passes and keeps its best, in CPU time (user + system) so
+that other work on the machine does not count; ffmpeg's time is its own -benchmark figure
+(decoding plus its demuxing and sample interleaving, without start-up). ffmpeg's IMA decoder
+rounds each step by multiplication where the console's rule shifts, so the two outputs
+differ by a few units; the largest difference is printed as a check that both decoded the
+same blocks.
 """
+import array
 import re
 import shutil
 import subprocess
@@ -54,17 +59,19 @@ def main():
     for _ in range(PASSES):
         err = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-benchmark", "-i", wav, "-f", "null", "-"],
                              capture_output=True, text=True, check=True).stderr
-        theirs.append(float(re.search(r"bench:.*rtime=([0-9.]+)s", err).group(1)))
+        times = re.search(r"bench: utime=([0-9.]+)s stime=([0-9.]+)s", err)
+        theirs.append(float(times.group(1)) + float(times.group(2)))
     ffmpeg_pcm = work / "ffmpeg.pcm"
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-f", "s16le", ffmpeg_pcm], check=True)
-    same = ours_pcm.read_bytes() == ffmpeg_pcm.read_bytes()
+    a, b = array.array("h", ours_pcm.read_bytes()), array.array("h", ffmpeg_pcm.read_bytes())
+    largest = max(abs(x - y) for x, y in zip(a, b)) if len(a) == len(b) else None
 
     seconds = frames / RATE
     print(f"bank: {bank.stat().st_size / 1e6:.1f} MB, {seconds / 60:.2f} min of stereo at {RATE} Hz, best of {PASSES}")
     print(f"launcher decoder : {ours * 1000:8.2f} ms  ({seconds / ours:8.0f}x real time)")
     print(f"ffmpeg adpcm_ima_wav: {min(theirs) * 1000:8.2f} ms  ({seconds / min(theirs):8.0f}x real time)")
     print(f"ratio (ffmpeg time / launcher time): {min(theirs) / ours:.2f}")
-    print(f"outputs identical: {'yes' if same else 'no'}")
+    print(f"largest sample difference to ffmpeg: {largest if largest is not None else 'lengths differ'}")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,51 @@
-// The player's disc image in the asset folder, as the screen shows it.
+// Installing the player's disc image into the asset folder (a hard link, or a copy made on
+// a worker thread), and the image's name as the screen shows it.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "gamefiles/disc_image_reader.hpp"
+
 struct LauncherState;
+
+inline constexpr const char* wait_for_copy_text = "Wait until the game image is copied.";
+inline constexpr const char* not_xbox_image_text = "The image is in place, but it is not an Xbox disc image.";
+inline constexpr const char* no_title_music_text = "The image is in place, but its title music was not found.";
+inline constexpr const char* title_music_path = "audio\\xbox367.xwb";
+
+// How long a refused request's wait notice stays before the progress shows again.
+inline constexpr std::uint64_t wait_notice_ms = 3000;
+
+// --- Portable (also built and tested natively) --------------------------------------------
+
+// "Copying the game image: 42% (2.4 of 5.6 GB)": whole percent, rounded down so 100% means
+// done (0% while the size is not known yet); sizes in the binary gigabytes Windows shows, one decimal.
+std::string copy_progress_text(std::uint64_t copied, std::uint64_t total);
+
+// The warning about an installed image, or empty when it is an Xbox disc image holding the
+// title music. Only a few sectors are read.
+std::string image_check_text(const ImageRead& image);
+// image_check_text of a file; empty when it cannot be opened (nothing to say about it).
+std::string check_image_file(const std::filesystem::path& image);
+
+// Puts a complete image, waiting under `temp` in the asset folder, in its place: first every
+// .iso in the folder goes (failures ignored), then `temp` takes the name `target`.
+bool place_disc_image(const std::filesystem::path& temp, const std::filesystem::path& target);
+
+// --- Windows only -------------------------------------------------------------------------
+
+// "Choose the ISO...": the file dialog, then a hard link or, after asking, a copy that runs
+// on a worker thread. Failures end in the message box "The game image could not be set up.".
+void install_disc_image(LauncherState& state);
+
+// Once per turn of the main loop: the copy's progress (or the wait notice) in the status
+// line, and the end of an install. True when an install finished this turn.
+bool poll_disc_image_install(LauncherState& state, std::uint64_t now_ms);
+
+// At the launcher's end: cancels a running copy (its temporary file goes) and waits for it.
+void stop_disc_image_install();
 
 // Sets disc_image_path to the file name of the installed image (empty when there is none).
 void refresh_image_name(LauncherState& state);

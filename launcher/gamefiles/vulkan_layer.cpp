@@ -1,7 +1,6 @@
 #include "gamefiles/vulkan_layer.hpp"
 
-#include <fstream>
-#include <vector>
+#include "gamefiles/file_copy.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,16 +15,8 @@ bool vkd3d_files_present(const fs::path& folder)
 
 bool copy_file_replacing(const fs::path& from, const fs::path& to)
 {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
-        out.write(buffer.data(), in.gcount());
-    }
-    return !in.bad() && bool(out.flush());
+    const CopyResult result = replace_with_copy(from, to);
+    return result == CopyResult::copied || result == CopyResult::same_file;
 }
 
 bool copy_vkd3d_files(const fs::path& from, const fs::path& to)

@@ -15,8 +15,9 @@ inline const std::array<std::filesystem::path, 2> vkd3d_files = {L"d3d12.dll", L
 // Both layer files exist in `folder`; any error while checking counts as absent.
 bool vkd3d_files_present(const std::filesystem::path& folder);
 
-// Copies one file over another of the same name. std::filesystem's own replacing copy is
-// not usable here: on Windows it can take two different files for one and refuse.
+// Copies one file over another of the same name, safely (replace_with_copy): the target
+// keeps its old bytes until the copy is whole, and a file copied onto itself stays as it is.
+// True when `to` now holds the bytes of `from`.
 bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Copies both layer files from `from` to `to`, replacing files of the same name.

@@ -1,5 +1,7 @@
 #include "shell/dispatch.hpp"
 
+#include "gamefiles/disc_image_install.hpp"
+
 namespace {
 // Clears a one-shot flag and tells whether it was raised, so each request runs once.
 bool take(bool& flag)
@@ -7,6 +9,17 @@ bool take(bool& flag)
     const bool raised = flag;
     flag = false;
     return raised;
+}
+
+// After an install (also a cancelled one): the name on screen, and the music, which lives
+// on the disc image, so a first image brings it.
+void after_image_install(LauncherState& state, const LauncherActions& actions)
+{
+    call<LauncherState&>(actions.refresh_image_name, state);
+    if (actions.title_music_loaded && !actions.title_music_loaded()) {
+        call<LauncherState&>(actions.load_title_music, state);
+        call<LauncherState&>(actions.start_title_music, state);
+    }
 }
 }  // namespace
 
@@ -37,6 +50,15 @@ void dispatch_requests(LauncherState& state, const LauncherActions& actions, uin
     if (!state.profile_job_busy && state.settings.frame_generation != state.applied_frame_generation)
         call<LauncherState&>(actions.sync_smooth_motion, state);
 
+    if (actions.poll_disc_image_install && actions.poll_disc_image_install(state, now_ms))
+        after_image_install(state, actions);
+    // While the image is copied, nothing may start from the old one or replace it.
+    if (state.disc_image_copying &&
+        (take(state.play_requested) | take(state.record_title_requested) | take(state.choose_image_requested))) {
+        state.status_text = wait_for_copy_text;
+        state.copy_wait_shown_at = now_ms;
+    }
+
     if (take(state.save_requested)) {
         save_now(state, actions);
         state.status_text = "Settings saved.";
@@ -49,12 +71,7 @@ void dispatch_requests(LauncherState& state, const LauncherActions& actions, uin
     if (live_save_due(state, now_ms)) save_now(state, actions);
     if (take(state.choose_image_requested)) {
         call<LauncherState&>(actions.install_disc_image, state);
-        call<LauncherState&>(actions.refresh_image_name, state);
-        // The music lives on the disc image, so a first image brings it.
-        if (actions.title_music_loaded && !actions.title_music_loaded()) {
-            call<LauncherState&>(actions.load_title_music, state);
-            call<LauncherState&>(actions.start_title_music, state);
-        }
+        after_image_install(state, actions);
     }
     if (take(state.record_title_requested)) call<LauncherState&>(actions.record_title, state);
     if (take(state.remove_background_requested)) call<LauncherState&>(actions.remove_title_background, state);

@@ -21,6 +21,8 @@ struct LauncherActions {
     void (*record_title)(LauncherState&) = nullptr;
     // Game files
     void (*install_disc_image)(LauncherState&) = nullptr;
+    bool (*poll_disc_image_install)(LauncherState&, uint64_t now_ms) = nullptr;  // true: an install ended
+    void (*stop_disc_image_install)() = nullptr;  // at the end: cancels a running copy
     void (*refresh_image_name)(LauncherState&) = nullptr;
     void (*install_vkd3d)(LauncherState&) = nullptr;
     bool (*vkd3d_installed)() = nullptr;

@@ -18,6 +18,9 @@ LauncherActions make_launcher_actions()
     actions.focus_game = bring_game_forward;
     actions.record_title = record_title;
     actions.refresh_image_name = refresh_image_name;
+    actions.install_disc_image = install_disc_image;
+    actions.poll_disc_image_install = poll_disc_image_install;
+    actions.stop_disc_image_install = stop_disc_image_install;
     actions.vkd3d_installed = vkd3d_installed;
     actions.install_vkd3d = install_vkd3d;
     actions.create_audio_engine = create_audio_engine;

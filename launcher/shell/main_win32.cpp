@@ -137,6 +137,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show_
     call<LauncherState&>(g_actions.start_title_music, state);
 
     run_main_loop(state);
+    call(g_actions.stop_disc_image_install);
 
     // Unsaved option changes are deliberately not written here: only explicit saves are.
     call<LauncherState&>(g_actions.stop_title_background, state);

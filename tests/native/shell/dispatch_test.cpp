@@ -150,3 +150,28 @@ TEST_F(DispatchTest, LiveSaveOnlyWhileTheGameRuns)
     run_live_save({{1000, true, false}, {1500, false, false}, {5000, false, false}}, false);
 }
 }  // namespace
+
+TEST_F(DispatchTest, WhileTheImageIsCopiedNothingStartsFromItOrReplacesIt)
+{
+    static bool copying = true, finished = false;
+    actions.poll_disc_image_install = [](LauncherState& s, uint64_t) {
+        note("poll_disc_image_install");
+        s.disc_image_copying = copying;
+        return finished;
+    };
+    state.play_requested = state.record_title_requested = state.choose_image_requested = true;
+    state.open_logs_requested = true;
+    dispatch_requests(state, actions, 7000);
+    EXPECT_EQ(calls, (std::vector<std::string>{"poll_disc_image_install", "open_logs_folder"}));
+    EXPECT_FALSE(state.play_requested || state.record_title_requested || state.choose_image_requested);
+    EXPECT_EQ(state.status_text, "Wait until the game image is copied.");
+    EXPECT_EQ(state.copy_wait_shown_at, 7000u);
+
+    calls.clear();
+    copying = false;
+    finished = true;
+    state.play_requested = true;
+    dispatch_requests(state, actions, 9000);
+    EXPECT_EQ(calls, (std::vector<std::string>{"poll_disc_image_install", "refresh_image_name", "load_title_music",
+                                               "start_title_music", "save_settings", "play_game"}));
+}

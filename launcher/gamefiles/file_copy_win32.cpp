@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include "gamefiles/file_copy.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool file_identity(const fs::path& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    // No access asked and every sharing allowed: a file that another program holds open
+    // (the running game, a player's tool) can still be identified.
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+    CloseHandle(file);
+    return ok;
+}
+
+}  // namespace
+
+bool same_file(const fs::path& a, const fs::path& b)
+{
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return file_identity(a, first) && file_identity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool move_replacing(const fs::path& from, const fs::path& to)
+{
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}

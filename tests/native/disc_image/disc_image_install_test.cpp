@@ -1,0 +1,158 @@
+// The portable steps of installing a disc image and of the layer copy: the copy to a
+// temporary name, its failures, putting an image in place, the progress text and the check.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "disc_image_maker.hpp"
+#include "gamefiles/disc_image_install.hpp"
+#include "gamefiles/file_copy.hpp"
+#include "gamefiles/vulkan_layer.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() /
+               (std::string("vandrels-install-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "assets");
+    }
+    void TearDown() override { fs::remove_all(root); }
+    static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    static std::string read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> names(const fs::path& folder)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    fs::path root;
+};
+
+TEST_F(Folder, CopyWritesTheWholeFileAndReportsItsProgress)
+{
+    std::string bytes(copy_chunk_size * 2 + 12345, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 4096);
+    write(root / "source.iso", bytes);
+    CopyProgress progress;
+    EXPECT_EQ(copy_file_to(root / "source.iso", root / "copy.part", &progress), CopyResult::copied);
+    EXPECT_EQ(read(root / "copy.part"), bytes);
+    EXPECT_EQ(progress.copied.load(), bytes.size());
+    EXPECT_EQ(progress.total.load(), bytes.size());
+}
+
+TEST_F(Folder, ACancelledOrFailedCopyLeavesNoFile)
+{
+    write(root / "source.iso", std::string(3 << 20, 'x'));
+    CopyProgress cancelled;
+    cancelled.cancel = true;
+    EXPECT_EQ(copy_file_to(root / "source.iso", root / "copy.part", &cancelled), CopyResult::cancelled);
+    EXPECT_FALSE(fs::exists(root / "copy.part"));
+
+    EXPECT_EQ(copy_file_to(root / "missing.iso", root / "copy.part"), CopyResult::failed);
+    EXPECT_FALSE(fs::exists(root / "copy.part"));
+    EXPECT_EQ(copy_file_to(root / "source.iso", root / "no-such-folder" / "copy.part"), CopyResult::failed);
+    EXPECT_EQ(copy_file_to(root, root / "copy.part"), CopyResult::failed) << "a folder is no file to copy";
+    EXPECT_FALSE(fs::exists(root / "copy.part"));
+}
+
+TEST_F(Folder, ASourceWhoseSizeChangesWhileReadFailsTheCopy)
+{
+    // The system reports a size of 0 for this file but reads give its text: what arrives is
+    // not what was there when the copy began.
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    EXPECT_EQ(copy_file_to("/proc/self/status", root / "copy.part"), CopyResult::failed);
+    EXPECT_FALSE(fs::exists(root / "copy.part"));
+}
+
+TEST_F(Folder, ReplacingCopyKeepsOneFileIntactAndTheTargetUntilTheCopyIsWhole)
+{
+    const fs::path layer = root / "vkd3d";
+    fs::create_directories(layer);
+    write(layer / "d3d12.dll", "installed d3d12");
+    write(layer / "d3d12core.dll", "installed core");
+    // Choosing the installed files themselves: nothing to do, nothing emptied.
+    EXPECT_EQ(replace_with_copy(layer / "d3d12.dll", layer / "d3d12.dll"), CopyResult::same_file);
+    EXPECT_TRUE(copy_vkd3d_files(layer, layer));
+    EXPECT_EQ(read(layer / "d3d12.dll"), "installed d3d12");
+    EXPECT_EQ(read(layer / "d3d12core.dll"), "installed core");
+    fs::create_hard_link(layer / "d3d12.dll", root / "linked.dll");
+    EXPECT_EQ(replace_with_copy(root / "linked.dll", layer / "d3d12.dll"), CopyResult::same_file);
+
+    // A failing copy leaves the target as it was and no temporary file.
+    EXPECT_EQ(replace_with_copy(root / "missing.dll", layer / "d3d12.dll"), CopyResult::failed);
+    EXPECT_EQ(read(layer / "d3d12.dll"), "installed d3d12");
+    EXPECT_EQ(names(layer), (std::vector<std::string>{"d3d12.dll", "d3d12core.dll"}));
+
+    write(root / "new.dll", "new");
+    EXPECT_EQ(replace_with_copy(root / "new.dll", layer / "d3d12.dll"), CopyResult::copied);
+    EXPECT_EQ(read(layer / "d3d12.dll"), "new");
+    EXPECT_EQ(read(root / "linked.dll"), "installed d3d12") << "the old file's other name keeps its bytes";
+    EXPECT_EQ(names(layer), (std::vector<std::string>{"d3d12.dll", "d3d12core.dll"}));
+}
+
+TEST_F(Folder, PlacingAnImageRemovesEveryIsoAndRenamesTheWaitingOne)
+{
+    const fs::path assets = root / "assets";
+    write(assets / "Old.ISO", "old image");
+    write(assets / "small.iso", "tiny");
+    write(assets / "notes.txt", "kept");
+    write(assets / "New.iso.part", "new image");
+    EXPECT_EQ(copy_temp_path(assets / "New.iso"), assets / "New.iso.part");
+    ASSERT_TRUE(place_disc_image(assets / "New.iso.part", assets / "New.iso"));
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"New.iso", "notes.txt"}));
+    EXPECT_EQ(read(assets / "New.iso"), "new image");
+
+    // A non-.iso file chosen through "All files" replaces a file of its name, and the images go.
+    write(assets / "notes.txt.part", "chosen");
+    ASSERT_TRUE(place_disc_image(assets / "notes.txt.part", assets / "notes.txt"));
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"notes.txt"}));
+    EXPECT_EQ(read(assets / "notes.txt"), "chosen");
+
+    EXPECT_FALSE(place_disc_image(assets / "gone.iso.part", assets / "gone.iso"));
+}
+
+TEST(CopyProgressText, WholePercentAndOneDecimalOfGigabytes)
+{
+    constexpr std::uint64_t gib = 1ull << 30;
+    const std::uint64_t image = std::uint64_t(5.6 * gib);
+    EXPECT_EQ(copy_progress_text(image * 42 / 100 + 1000, image), "Copying the game image: 42% (2.4 of 5.6 GB)");
+    EXPECT_EQ(copy_progress_text(image - 1, image), "Copying the game image: 99% (5.6 of 5.6 GB)");
+    EXPECT_EQ(copy_progress_text(image, image), "Copying the game image: 100% (5.6 of 5.6 GB)");
+    EXPECT_EQ(copy_progress_text(0, image), "Copying the game image: 0% (0.0 of 5.6 GB)");
+    EXPECT_EQ(copy_progress_text(0, 0), "Copying the game image: 0% (0.0 of 0.0 GB)");
+    EXPECT_EQ(copy_progress_text(9 * gib, 8 * gib), "Copying the game image: 100% (8.0 of 8.0 GB)");
+}
+
+TEST_F(Folder, TheCheckTellsAZeroFileAndAnImageWithoutTheWaveBankApart)
+{
+    const fs::path zeros = root / "zeros.iso";
+    std::ofstream(zeros, std::ios::binary).close();
+    fs::resize_file(zeros, 4 << 20);
+    EXPECT_EQ(check_image_file(zeros), "The image is in place, but it is not an Xbox disc image.");
+
+    discimage::SparseImage no_music;
+    discimage::add_volume(no_music, 0, {{"default.xbe", {'X', 'B', 'E', 'H'}}});
+    ASSERT_TRUE(discimage::save(no_music, root / "no_music.iso"));
+    EXPECT_EQ(check_image_file(root / "no_music.iso"), "The image is in place, but its title music was not found.");
+
+    discimage::SparseImage full;
+    discimage::add_volume(full, 0x0FD90000, {{"AUDIO/XBOX367.XWB", {'W', 'B', 'N', 'D'}}});
+    ASSERT_TRUE(discimage::save(full, root / "full.iso"));
+    EXPECT_EQ(check_image_file(root / "full.iso"), "");
+
+    EXPECT_EQ(check_image_file(root / "missing.iso"), "") << "nothing to say about what cannot be read";
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 """Assembles the demo game folder and runs the launcher in it (see demo.sh)."""
 import os
 import shutil
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -16,18 +17,30 @@ game.mkdir(parents=True, exist_ok=True)
 shutil.copy2(LAUNCHER_EXE, game)
 if STAND_IN_GAME.exists():
     shutil.copy2(STAND_IN_GAME, game)
-# A placeholder disc image (an empty file of 2 MiB) lets PLAY start the stand-in game.
+# A disc image of our own making: an XDVDFS volume whose audio/xbox367.xwb holds a short
+# tune of ours, so the launcher plays title music and PLAY starts the stand-in game.
 (game / "assets").mkdir(exist_ok=True)
 image = game / "assets" / "The Vandrels (demo).iso"
-if not image.exists():
-    with open(image, "wb") as f:
-        f.truncate(2 * 1024 * 1024)
+bank = build / "demo" / "xbox367.xwb"
+subprocess.run([sys.executable, scripts.parent / "tools" / "wavebank" / "make_wave_bank.py", "bank", bank,
+                "--seconds", "8"], check=True)
+subprocess.run([build / "tools" / "discimage" / "discimage", image, "--size", "2M",
+                f"audio/xbox367.xwb={bank}"], check=True)
 print(f"demo game folder: {game}")
+
+
+def own_sound_server():
+    """The desktop's own PulseAudio (or PipeWire) server, so the music is heard."""
+    if os.environ.get("PULSE_SERVER"):
+        return os.environ["PULSE_SERVER"]
+    socket = Path(os.environ.get("XDG_RUNTIME_DIR", "/nonexistent")) / "pulse" / "native"
+    return f"unix:{socket}" if socket.exists() else None
 
 if os.environ.get("DISPLAY"):
     session = Session(build / "demo" / "harness")
     session.up()
-    launcher = Launcher(game, session=session).start()
+    server = own_sound_server()
+    launcher = Launcher(game, session=session, env={"VANDRELS_AUDIO_SERVER": server} if server else None).start()
     sys.exit(launcher.wait_exit(timeout=None))
 
 # No display: show the launcher on a virtual screen and keep a picture of it.
@@ -38,6 +51,9 @@ try:
     time.sleep(1.0)
     shot = session.screenshot("demo")
     print(f"no display: the launcher ran under Xvfb; screenshot: {shot.path}")
+    from recorded_sound import peak, record  # noqa: E402 (needs numpy)
+    loudest = peak(record(session, 1.0))
+    print(f"title music: {'playing' if loudest > 2 else 'silent'} (loudest sample {loudest / 32768:.2f} of full scale)")
     launcher.close()
 finally:
     session.down()

@@ -26,7 +26,7 @@ PINNED=(
 TOOLS=(
   cmake ninja-build g++ clang libclang-rt-14-dev llvm-14 lld-14
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri
-  pulseaudio pulseaudio-utils python3 python3-pytest
+  pulseaudio pulseaudio-utils python3 python3-pytest python3-numpy
   xz-utils dpkg-dev ca-certificates
 )
 

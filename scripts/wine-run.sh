@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under the test session's Wine (ctest's cross-compiling
 # emulator). VANDRELS_HARNESS_DIR names the session folder; the session is brought up
-# here when the program is started by hand. VANDRELS_NO_AUDIO=1 runs it without a sound server.
+# here when the program is started by hand. VANDRELS_NO_AUDIO=1 runs it without a sound server;
+# VANDRELS_AUDIO_SERVER plays on that server instead of the session's null sink (the demo).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 dir="${VANDRELS_HARNESS_DIR:?VANDRELS_HARNESS_DIR must name the harness folder}"
@@ -11,7 +12,9 @@ source "$dir/env"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
-if [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_PULSE_SERVER:-}" ]; then
+if [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_AUDIO_SERVER:-}" ]; then
+  export PULSE_SERVER="$VANDRELS_AUDIO_SERVER"
+elif [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_PULSE_SERVER:-}" ]; then
   export PULSE_SERVER="$VANDRELS_PULSE_SERVER"
 else
   export PULSE_SERVER=unix:/nonexistent

@@ -1,5 +1,6 @@
 // Which subsystem answers which request of the screen. A subsystem that is not part of
 // the launcher yet leaves its entries empty (see LauncherActions).
+#include "background/title_music.hpp"
 #include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
@@ -22,5 +23,12 @@ LauncherActions make_launcher_actions()
     actions.stop_disc_image_install = stop_disc_image_install;
     actions.vkd3d_installed = vkd3d_installed;
     actions.install_vkd3d = install_vkd3d;
+    actions.create_audio_engine = create_audio_engine;
+    actions.load_title_music = load_title_music;
+    actions.start_title_music = start_title_music;
+    actions.stop_title_music = stop_title_music;
+    actions.keep_title_music_in_line = keep_title_music_in_line;
+    actions.release_audio = release_audio;
+    actions.title_music_loaded = title_music_loaded;
     return actions;
 }

@@ -1,0 +1,81 @@
+"""What the launcher plays, recorded from the session's PulseAudio null sink, and compared
+with the PCM it should be playing."""
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+
+from launcher_harness import SCRIPTS
+
+RATE = 44100
+WAVE_BANK_TOOL = SCRIPTS.parent / "tools" / "wavebank" / "make_wave_bank.py"
+
+
+def make_bank(path, seconds):
+    """A wave bank of our own tune; returns the reference decode as (frames, 2) floats."""
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    decoded = path.with_suffix(".decoded.pcm")
+    subprocess.run([sys.executable, WAVE_BANK_TOOL, "bank", path, "--seconds", str(seconds), "--rate", str(RATE),
+                    "--decoded", decoded], check=True)
+    return pcm_frames(decoded.read_bytes())
+
+
+def pcm_frames(data):
+    return np.frombuffer(data[:len(data) // 4 * 4], dtype="<i2").astype(np.float64).reshape(-1, 2)
+
+
+def record(session, seconds):
+    """Whatever plays on the null sink for `seconds`, as (frames, 2) floats."""
+    env = dict(session.env, PULSE_SERVER=session.env["VANDRELS_PULSE_SERVER"])
+    recorder = subprocess.Popen(["parec", "-d", "nullsink.monitor", f"--rate={RATE}", "--channels=2",
+                                 "--format=s16le", "--raw"], env=env, stdout=subprocess.PIPE)
+    time.sleep(seconds)
+    recorder.terminate()
+    data, _ = recorder.communicate(timeout=30)
+    return pcm_frames(data)
+
+
+class Match:
+    """The recording against the looping reference at the best lag."""
+
+    def __init__(self, recording, reference, start=0):
+        n = len(recording)
+        assert n > 0, "nothing was recorded"
+        self.start = start
+        loop = np.tile(reference, (n // len(reference) + 2, 1))
+        size = 1 << int(np.ceil(np.log2(len(loop) + n)))
+        score = np.zeros(len(reference))
+        for c in range(2):
+            spectrum = np.fft.rfft(loop[:, c], size) * np.conj(np.fft.rfft(recording[:, c], size))
+            score += np.fft.irfft(spectrum, size)[:len(reference)]
+        self.lag = int(np.argmax(score))  # the tune's frame heard at the recording's start
+        segment = loop[self.lag:self.lag + n]
+        energy = (segment * segment).sum() * (recording * recording).sum()
+        self.correlation = float((segment * recording).sum() / np.sqrt(energy)) if energy else 0.0
+        self.gain = float(np.sqrt((recording * recording).sum() / (segment * segment).sum()))
+
+    def level_db_from(self, volume):
+        return 20 * np.log10(self.gain / volume) if self.gain > 0 else -np.inf
+
+    def __repr__(self):
+        return f"Match(start={self.start}, lag={self.lag}, correlation={self.correlation:.4f}, gain={self.gain:.4f})"
+
+
+def best_match(recording, reference, window_seconds=0.5):
+    """The best-matching stretch of the recording. A busy machine can starve Wine's audio
+    threads now and then, and the sink then inserts silence; a stretch between such gaps
+    shows what the launcher plays. Its lag is that of the recording's first frame, which
+    a gap can only make smaller."""
+    window = int(window_seconds * RATE)
+    matches = [Match(recording[start:start + window], reference, start)
+               for start in range(0, max(1, len(recording) - window + 1), window)]
+    best = max(matches, key=lambda m: m.correlation)
+    best.lag = (best.lag - best.start) % len(reference)
+    return best
+
+
+def peak(recording):
+    return float(np.abs(recording).max()) if len(recording) else 0.0

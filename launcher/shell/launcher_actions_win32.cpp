@@ -1,5 +1,6 @@
 // Which subsystem answers which request of the screen. A subsystem that is not part of
 // the launcher yet leaves its entries empty (see LauncherActions).
+#include "background/title_background_win32.hpp"
 #include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
@@ -19,5 +20,9 @@ LauncherActions make_launcher_actions()
     actions.refresh_image_name = refresh_image_name;
     actions.vkd3d_installed = vkd3d_installed;
     actions.install_vkd3d = install_vkd3d;
+    actions.upload_background_frame = upload_background_frame;
+    actions.start_title_background = start_title_background;
+    actions.stop_title_background = stop_title_background;
+    actions.remove_title_background = remove_title_background;
     return actions;
 }

@@ -1,6 +1,7 @@
 // Which subsystem answers which request of the screen. A subsystem that is not part of
 // the launcher yet leaves its entries empty (see LauncherActions).
 #include "background/title_music.hpp"
+#include "background/title_background_win32.hpp"
 #include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
@@ -30,5 +31,9 @@ LauncherActions make_launcher_actions()
     actions.keep_title_music_in_line = keep_title_music_in_line;
     actions.release_audio = release_audio;
     actions.title_music_loaded = title_music_loaded;
+    actions.upload_background_frame = upload_background_frame;
+    actions.start_title_background = start_title_background;
+    actions.stop_title_background = stop_title_background;
+    actions.remove_title_background = remove_title_background;
     return actions;
 }

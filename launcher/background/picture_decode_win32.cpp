@@ -1,0 +1,79 @@
+#include "background/picture_decode_win32.hpp"
+
+#include "background/title_recording.hpp"
+
+namespace {
+
+// The whole file in one read: pictures are small, and the header can then be checked
+// before the decoder sees a byte.
+bool read_file(const std::filesystem::path& file, std::vector<uint8_t>& bytes)
+{
+    const HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(handle, &size) && size.QuadPart > 0 && uint64_t(size.QuadPart) <= max_picture_file_bytes;
+    if (ok) {
+        bytes.resize(size_t(size.QuadPart));
+        DWORD read = 0;
+        ok = ReadFile(handle, bytes.data(), DWORD(bytes.size()), &read, nullptr) && read == bytes.size();
+    }
+    CloseHandle(handle);
+    return ok;
+}
+
+template <typename T>
+void release(T*& object)
+{
+    if (object) object->Release();
+    object = nullptr;
+}
+
+}  // namespace
+
+IWICImagingFactory* create_imaging_factory()
+{
+    IWICImagingFactory* factory = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+        return nullptr;
+    return factory;
+}
+
+bool decode_picture(IWICImagingFactory* factory, const std::filesystem::path& file, const GUID& format,
+                    DecodedPicture& out)
+{
+    if (!factory) return false;
+    std::vector<uint8_t> bytes;
+    if (!read_file(file, bytes)) return false;
+    if (looks_like_jpeg(bytes.data(), bytes.size())) {
+        const auto size = jpeg_picture_size(bytes.data(), bytes.size());
+        if (!size || !picture_size_sane(size->width, size->height)) return false;
+    }
+
+    IWICStream* stream = nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    UINT width = 0, height = 0;
+    bool ok = SUCCEEDED(factory->CreateStream(&stream)) &&
+              SUCCEEDED(stream->InitializeFromMemory(bytes.data(), DWORD(bytes.size()))) &&
+              SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
+              SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
+              picture_size_sane(width, height) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+              SUCCEEDED(converter->Initialize(frame, format, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                              WICBitmapPaletteTypeCustom));
+    if (ok) {
+        const UINT stride = width * 4;
+        out.pixels.resize(size_t(stride) * height);
+        ok = SUCCEEDED(converter->CopyPixels(nullptr, stride, UINT(out.pixels.size()), out.pixels.data()));
+        if (ok) {
+            out.width = width;
+            out.height = height;
+        }
+    }
+    release(converter);
+    release(frame);
+    release(decoder);
+    release(stream);
+    return ok;
+}

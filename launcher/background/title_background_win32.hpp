@@ -1,0 +1,29 @@
+// The recorded title screen as the launcher's animated background: the analysis at the
+// start, the frame_loader thread that decodes the picture due now, and the upload of the
+// newest picture into the texture the HOME page draws.
+#pragma once
+
+#include <cstdint>
+
+#include "background/frame_analysis.hpp"
+
+struct LauncherState;
+
+// Reads the recording in title_dir(), analyses it and starts the loader (GUI thread).
+// Stops a running background first, so two calls in a row leave one loader.
+void start_title_background(LauncherState& state);
+
+// Ends and joins the loader and releases the textures (GUI thread).
+void stop_title_background(LauncherState& state);
+
+// Copies a newly decoded picture into the frame texture; once per turn of the main loop.
+void upload_background_frame(LauncherState& state);
+
+// Remove: stops the background, then deletes title_dir() with everything in it.
+void remove_title_background(LauncherState& state);
+
+// For tests and the benchmark: whether a loader thread runs, the prompt rectangle the
+// analysis found, and how many pictures the loader has handed over since the start.
+bool title_loader_running();
+PixelBox title_prompt_rect();
+uint64_t title_pictures_handed_over();

@@ -1,5 +1,6 @@
 // Which subsystem answers which request of the screen. A subsystem that is not part of
 // the launcher yet leaves its entries empty (see LauncherActions).
+#include "driverprofile/profile_job.hpp"
 #include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
@@ -19,5 +20,8 @@ LauncherActions make_launcher_actions()
     actions.refresh_image_name = refresh_image_name;
     actions.vkd3d_installed = vkd3d_installed;
     actions.install_vkd3d = install_vkd3d;
+    actions.take_profile_result = take_profile_result;
+    actions.apply_profile_result = apply_profile_result;
+    actions.sync_smooth_motion = sync_smooth_motion;
     return actions;
 }

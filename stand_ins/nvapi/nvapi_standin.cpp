@@ -16,6 +16,7 @@
 //                           GetSetting, SetSetting); "SetSetting:B0CC0875" names one setting.
 //   NVAPI_STANDIN_MISSING   "EA99498D,8A2CF5F5,...": interface ids answered with nothing.
 //   NVAPI_STANDIN_TRACE     file that gets a line per query ("query <id>") and per call.
+//   NVAPI_STANDIN_ABSENT    "1": the library refuses to load, as if it were not there.
 //
 // Store file, UTF-8, one entry per line; "app" and "setting" lines belong to the profile
 // above them, and the profile named "Base Profile" is the base profile:
@@ -454,6 +455,11 @@ bool listed_missing(uint32_t id)
 }
 
 }  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    return reason != DLL_PROCESS_ATTACH || env(L"NVAPI_STANDIN_ABSENT") != L"1";
+}
 
 extern "C" void* nvapi_QueryInterface(uint32_t id)
 {

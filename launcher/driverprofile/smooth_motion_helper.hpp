@@ -1,14 +1,22 @@
 // The window-less mode in which an elevated copy of the launcher writes the driver's
-// Smooth Motion setting for the game.
+// Smooth Motion setting for the game: "--smooth-motion=on" or "--smooth-motion=off".
 #pragma once
 
-// Outcome of a driver-profile change; also the helper process's exit code.
-enum ProfileResult : int {
-    profile_done = 0,
-    profile_no_driver = 1,      // no NVIDIA driver answered
-    profile_no_permission = 2,  // the driver refused for lack of rights
-    profile_refused = 3,        // any other refusal
-};
+#include <string>
+#include <string_view>
+#include <vector>
 
-// Sets Smooth Motion on or off in the game's driver profile and returns the result.
+// The arguments of a full Windows command line after the program name, split by the
+// rules Windows programs use (quotes group, backslashes escape only quotes).
+std::vector<std::wstring> command_line_arguments(std::wstring_view command_line);
+
+// -1 when no argument is the helper switch; else 1 when its value is exactly "on", 0 for
+// any other value. Only a whole argument counts, so a folder name in the program's path
+// can neither start the helper nor choose its target.
+int smooth_motion_switch(std::wstring_view command_line);
+
+// --- Windows only -------------------------------------------------------------------------
+
+// The helper mode: sets Smooth Motion and returns the ProfileResult as the exit code.
+// Touches no window, mutex, COM apartment or settings file.
 int run_smooth_motion_helper(bool on);

@@ -1,8 +1,13 @@
+#include <windows.h>
+
+#include "driverprofile/smooth_motion.hpp"
 #include "driverprofile/smooth_motion_helper.hpp"
 
-// The driver-profile writer is not part of this build yet, so no driver can be reached:
-// say so honestly instead of pretending the change was made.
-int run_smooth_motion_helper(bool /*on*/)
+int run_smooth_motion_helper(bool on)
 {
-    return profile_no_driver;
+    // This copy runs with administrator rights: before anything can load a library, keep
+    // every later load to the system folder, never the game's folder that the player's
+    // own programs may write to.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return set_smooth_motion(on);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driverprofile/smooth_motion.hpp"
 #include "gamefiles/paths.hpp"
 #include "settings/file_replace.hpp"
 #include "settings/settings_file.hpp"
@@ -69,8 +70,8 @@ void load_settings(LauncherState& state)
 {
     state.settings = read_settings(settings_path());
 
-    // Unknown until the driver profile can be queried; an unknown state leaves the file's choice.
-    const int driver_state = -1;
+    // Without an NVIDIA driver (-1) the file's choice stays as it is.
+    const int driver_state = read_smooth_motion_state();
     state.smooth_motion_state = driver_state;
     state.settings.frame_generation = reconcile_frame_generation(state.settings.frame_generation, driver_state);
     state.driver_smooth_motion_on = driver_state == 1;

@@ -3,6 +3,7 @@
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
+#include "shell/system_library_win32.hpp"
 
 namespace {
 ID3D11Device* device = nullptr;
@@ -36,10 +37,14 @@ bool create_with(D3D_DRIVER_TYPE driver, HWND window)
     desc.Windowed = TRUE;
     desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
 
+    // Loaded at run time from the system folder, never from beside the launcher.
+    static const auto create_device_and_swap_chain = system_function<PFN_D3D11_CREATE_DEVICE_AND_SWAP_CHAIN>(
+        L"d3d11.dll", "D3D11CreateDeviceAndSwapChain");
+    if (!create_device_and_swap_chain) return false;
     const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
     D3D_FEATURE_LEVEL reached = {};
-    const HRESULT hr = D3D11CreateDeviceAndSwapChain(nullptr, driver, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
-                                                     &desc, &swap_chain, &device, &reached, &context);
+    const HRESULT hr = create_device_and_swap_chain(nullptr, driver, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &desc,
+                                                    &swap_chain, &device, &reached, &context);
     if (FAILED(hr)) {
         release_all();
         return false;

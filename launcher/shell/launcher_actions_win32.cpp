@@ -2,6 +2,7 @@
 // the launcher yet leaves its entries empty (see LauncherActions).
 #include "background/title_music.hpp"
 #include "background/title_background_win32.hpp"
+#include "driverprofile/profile_job.hpp"
 #include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
@@ -35,5 +36,8 @@ LauncherActions make_launcher_actions()
     actions.start_title_background = start_title_background;
     actions.stop_title_background = stop_title_background;
     actions.remove_title_background = remove_title_background;
+    actions.take_profile_result = take_profile_result;
+    actions.apply_profile_result = apply_profile_result;
+    actions.sync_smooth_motion = sync_smooth_motion;
     return actions;
 }

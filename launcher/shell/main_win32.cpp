@@ -3,8 +3,6 @@
 
 #include <shellscalingapi.h>
 
-#include <cwchar>
-
 #include "driverprofile/smooth_motion_helper.hpp"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
@@ -84,12 +82,12 @@ void run_main_loop(LauncherState& state)
 }
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show_command)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
 {
     // The elevated copy that writes the driver profile runs beside an open launcher,
     // so it must not touch the mutex, the window or anything else below.
-    if (command_line && std::wcsstr(command_line, L"--smooth-motion="))
-        return run_smooth_motion_helper(std::wcsstr(command_line, L"=on") != nullptr);
+    if (const int smooth_motion = smooth_motion_switch(GetCommandLineW()); smooth_motion >= 0)
+        return run_smooth_motion_helper(smooth_motion == 1);
 
     // Fails harmlessly where the process is already per-monitor aware.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

@@ -1,0 +1,189 @@
+// The Smooth Motion sync and the handling of a profile job's result, driven through the
+// per-frame dispatch as the main loop runs them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driverprofile/profile_job.hpp"
+#include "shell/dispatch.hpp"
+#include "shell/launcher_state.hpp"
+
+namespace {
+
+std::vector<bool> started;  // targets of the jobs started
+int pending = -1;
+
+void start_job(bool target) { started.push_back(target); }
+std::string detail() { return "SetSetting Smooth Motion: -5 (administrator)"; }
+
+LauncherActions actions()
+{
+    LauncherActions a;
+    a.take_profile_result = [] {
+        const int r = pending;
+        pending = -1;
+        return r;
+    };
+    a.apply_profile_result = [](LauncherState& s, int r) { apply_profile_result(s, r, detail); };
+    a.sync_smooth_motion = [](LauncherState& s) { sync_smooth_motion(s, start_job); };
+    return a;
+}
+
+class ProfileJob : public testing::Test {
+protected:
+    LauncherState state;
+    void SetUp() override
+    {
+        started.clear();
+        pending = -1;
+        state.smooth_motion_state = 0;  // a driver with Smooth Motion off
+        state.driver_smooth_motion_on = false;
+    }
+    void frame() { dispatch_requests(state, actions(), 1); }
+    void choose(int32_t frame_generation)
+    {
+        state.settings.frame_generation = frame_generation;
+        state.settings_dirty = true;
+    }
+};
+
+constexpr int32_t smooth = FrameGeneration::SmoothMotion;
+
+TEST_F(ProfileJob, ChoosingSmoothMotionStartsOneJob)
+{
+    choose(smooth);
+    frame();
+    EXPECT_EQ(started, std::vector<bool>{true});
+    EXPECT_TRUE(state.profile_job_busy);
+    EXPECT_TRUE(state.profile_job_target);
+    EXPECT_EQ(state.status_text, "Turning on NVIDIA Smooth Motion...");
+    frame();
+    EXPECT_EQ(started.size(), 1u) << "one job at a time";
+
+    pending = 0;
+    frame();
+    EXPECT_FALSE(state.profile_job_busy);
+    EXPECT_TRUE(state.driver_smooth_motion_on);
+    EXPECT_EQ(state.smooth_motion_state, 1);
+    EXPECT_EQ(state.status_text, "NVIDIA Smooth Motion is on: it starts with the game.");
+    EXPECT_EQ(started.size(), 1u);
+
+    choose(FrameGeneration::Off);
+    frame();
+    EXPECT_EQ(started, (std::vector<bool>{true, false}));
+    EXPECT_EQ(state.status_text, "Turning off NVIDIA Smooth Motion...");
+    pending = 0;
+    frame();
+    EXPECT_FALSE(state.driver_smooth_motion_on);
+    EXPECT_EQ(state.smooth_motion_state, 0);
+    EXPECT_EQ(state.status_text, "NVIDIA Smooth Motion is off.");
+}
+
+TEST_F(ProfileJob, NoJobWithoutADriverOrWhenTheDriverAlreadyAgrees)
+{
+    state.smooth_motion_state = -1;
+    choose(smooth);
+    frame();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(state.settings.frame_generation, smooth) << "the option stays as chosen";
+    EXPECT_EQ(state.applied_frame_generation, smooth);
+
+    SetUp();
+    state = LauncherState{};
+    state.smooth_motion_state = 1;
+    state.driver_smooth_motion_on = true;
+    state.status_text = "Settings saved.";
+    choose(smooth);
+    frame();
+    choose(FrameGeneration::Fsr);  // a change between two values that are not Smooth Motion
+    state.driver_smooth_motion_on = false;
+    frame();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(state.status_text, "Settings saved.");
+}
+
+TEST_F(ProfileJob, ResultTexts)
+{
+    struct Case {
+        int result;
+        bool target;
+        bool game_running;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, true, false, "NVIDIA Smooth Motion is on: it starts with the game."},
+        {0, true, true, "NVIDIA Smooth Motion is set: restart the game to start it."},
+        {0, false, false, "NVIDIA Smooth Motion is off."},
+        {0, false, true, "NVIDIA Smooth Motion is off from the game's next start."},
+        {1, true, false, "NVIDIA Smooth Motion needs an NVIDIA GPU and its driver."},
+        {2, false, true, "NVIDIA Smooth Motion was not changed: Windows' permission was not given."},
+        {3, true, false,
+         "NVIDIA's driver refused Smooth Motion: SetSetting Smooth Motion: -5 (administrator) "
+         "(logs\\nvidia_profile.log)."},
+        {7, false, false,
+         "NVIDIA's driver refused Smooth Motion: SetSetting Smooth Motion: -5 (administrator) "
+         "(logs\\nvidia_profile.log)."},
+    };
+    for (const Case& c : cases) {
+        LauncherState s;
+        s.profile_job_busy = true;
+        s.profile_job_target = c.target;
+        s.game_running = c.game_running;
+        s.driver_smooth_motion_on = !c.target;
+        apply_profile_result(s, c.result, detail);
+        EXPECT_EQ(s.status_text, c.text);
+        EXPECT_FALSE(s.profile_job_busy);
+        EXPECT_EQ(s.driver_smooth_motion_on, c.result == 0 ? c.target : !c.target);
+    }
+}
+
+TEST_F(ProfileJob, ARefusedTurnOnFallsBackToOffWithoutASecondJob)
+{
+    for (const int result : {1, 2, 3}) {
+        SetUp();
+        state = LauncherState{};
+        state.smooth_motion_state = 0;
+        choose(smooth);
+        frame();
+        state.settings_dirty = false;
+        pending = result;
+        frame();
+        EXPECT_EQ(state.settings.frame_generation, FrameGeneration::Off);
+        EXPECT_TRUE(state.settings_dirty);
+        EXPECT_EQ(started.size(), 1u) << "the fall-back starts no job to turn Smooth Motion off";
+        frame();
+        EXPECT_EQ(started.size(), 1u);
+    }
+}
+
+TEST_F(ProfileJob, AChangeMadeWhileAJobRunsIsActedOnWhenItsResultArrives)
+{
+    choose(smooth);
+    frame();
+    choose(FrameGeneration::Off);  // changed back while turning on
+    frame();
+    EXPECT_EQ(started.size(), 1u);
+    pending = 0;
+    frame();
+    EXPECT_EQ(started, (std::vector<bool>{true, false})) << "the driver is turned off again";
+    EXPECT_TRUE(state.profile_job_busy);
+    EXPECT_EQ(state.status_text, "Turning off NVIDIA Smooth Motion...");
+    pending = 0;
+    frame();
+    EXPECT_FALSE(state.driver_smooth_motion_on);
+    EXPECT_EQ(started.size(), 2u);
+}
+
+TEST_F(ProfileJob, AChangeWhileARefusedJobRunsNeedsNoFurtherJob)
+{
+    choose(smooth);
+    frame();
+    choose(FrameGeneration::Fsr);
+    pending = 2;
+    frame();
+    EXPECT_EQ(state.settings.frame_generation, FrameGeneration::Fsr) << "no fall-back over the player's new choice";
+    EXPECT_EQ(started.size(), 1u) << "the driver is still off, as FSR wants it";
+    EXPECT_FALSE(state.profile_job_busy);
+}
+
+}  // namespace

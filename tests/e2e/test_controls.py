@@ -158,10 +158,16 @@ def test_rebinding_clearing_restoring_and_the_controller_tab():
         page.scroll_to_end()
         launcher.screenshot("controls_page_end")
         page.capture("back", 0, "F5")
+        page.capture("dpad_up", 1, button=8)  # the extra mouse buttons
+        page.capture("dpad_down", 1, button=9)
+        # The left button binds too, and its release over the box starts no new capture.
+        page.capture("dpad_left", 1, button=1)
+        time.sleep(0.5)
+        assert not close_to(page.pixel(BOX_X[1] + 4, row_top("dpad_left") + 4), CAPTURE_FILL)
         page.click(*page.clear_button("start", 1))
         previous, keyboard = saved_keyboard(page, previous)
         expected = dict(DEFAULTS, move_up=[163, 0], move_down=[164, 0], move_left=[161, 0], move_right=[4, 0],
-                        start=[13, 0], back=[116, 0])
+                        start=[13, 0], back=[116, 0], dpad_up=[49, 5], dpad_down=[50, 6], dpad_left=[51, 1])
         assert keyboard == expected
 
         # "x" alone marks the settings changed, also on a key that is already unbound.

@@ -18,6 +18,7 @@ WINDOW = (0x10, 0x0d, 0x0d)
 BOX_FILL = (0x1b, 0x17, 0x16)
 CAPTURE_FILL = (0x3c, 0x16, 0x18)
 LEGEND_BAND = (0x18, 0x14, 0x13)
+RESTORE_FILL = (0x18, 0x14, 0x13)
 
 # The actions in file order with their default [primary, alternative] codes.
 DEFAULTS = {
@@ -86,20 +87,21 @@ class BindingsPage:
     def pixel(self, x, y):
         return self.shot().client_pixel(self.window, *self.point(x, y))
 
-    def wheel(self, button, to_scroll):
-        """Turns the mouse wheel over the region until it can go no further."""
-        x, y = self.window.to_screen(REGION[0] + 700, REGION[1] + 150)
+    def wheel(self, button, to_scroll, landmark, colour):
+        """Turns the mouse wheel over the region until it can go no further, which shows
+        when the landmark (a point of the content) has the colour there."""
+        x, y = self.window.to_screen(REGION[0] + 700, REGION[1] + 150)  # right of the boxes
         self.launcher.session.xdotool("mousemove", "--sync", x, y)
         self.launcher.session.xdotool("click", "--repeat", 40, "--delay", 20, button)
-        time.sleep(0.3)
         self.scroll = to_scroll
+        wait_until(lambda: close_to(self.pixel(*landmark), colour), 10, interval=0.3, what="the end of the scrolling")
 
     def scroll_to_end(self):
         last_row_end = row_top("back") + 44 + 10  # the space kept after the last row
-        self.wheel(5, last_row_end - REGION_HEIGHT)
+        self.wheel(5, last_row_end - REGION_HEIGHT, (BOX_X[1] + 4, row_top("back") + 4), BOX_FILL)
 
     def scroll_to_top(self):
-        self.wheel(4, 0)
+        self.wheel(4, 0, (712 + 4, 4), RESTORE_FILL)
 
     def footer(self):
         """The status line's pixels."""

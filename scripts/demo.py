@@ -27,6 +27,20 @@ subprocess.run([sys.executable, scripts.parent / "tools" / "wavebank" / "make_wa
 subprocess.run([build / "tools" / "discimage" / "discimage", image, "--size", "2M",
                 f"audio/xbox367.xwb={bank}"], check=True)
 print(f"demo game folder: {game}")
+NVAPI_STANDIN = build / "stand_ins" / "nvapi" / "nvapi64.dll"
+
+
+def with_driver_standin(session):
+    """Puts the stand-in nvapi64.dll where the NVIDIA driver puts its own, the prefix's system
+    folder, and gives it a store beside the demo folder; the launcher's own writes are refused
+    as an unelevated program's would be, so Smooth Motion goes through the elevated copy."""
+    if not NVAPI_STANDIN.exists():
+        return {}
+    shutil.copy2(NVAPI_STANDIN, session.folder / "prefix" / "drive_c" / "windows" / "system32" / "nvapi64.dll")
+    store = build / "demo" / "nvidia-driver-store.txt"
+    store.touch()
+    return {"NVAPI_STANDIN_STORE": session.windows_path(store), "NVAPI_STANDIN_ELEVATED": "helper"}
+
 
 
 def own_sound_server():
@@ -40,13 +54,16 @@ if os.environ.get("DISPLAY"):
     session = Session(build / "demo" / "harness")
     session.up()
     server = own_sound_server()
-    launcher = Launcher(game, session=session, env={"VANDRELS_AUDIO_SERVER": server} if server else None).start()
+    env = with_driver_standin(session)
+    if server:
+        env["VANDRELS_AUDIO_SERVER"] = server
+    launcher = Launcher(game, session=session, env=env).start()
     sys.exit(launcher.wait_exit(timeout=None))
 
 # No display: show the launcher on a virtual screen and keep a picture of it.
 session = Session.private("demo")
 try:
-    launcher = Launcher(game, session=session).start()
+    launcher = Launcher(game, session=session, env=with_driver_standin(session)).start()
     launcher.wait_window(timeout=120)
     time.sleep(1.0)
     shot = session.screenshot("demo")

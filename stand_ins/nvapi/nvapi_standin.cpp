@@ -9,13 +9,16 @@
 //                           "--smooth-motion=", standing in for the elevated copy where every
 //                           process reports the same elevation), "yes", "no". Writes of others
 //                           are refused with -137.
-//   NVAPI_STANDIN_REFUSE    "Step=status,...": a step answers that status. Steps are the
+//   NVAPI_STANDIN_REFUSE    "Step=status,...": a step answers that status (rules may also be
+//                           put in the file "<store>.refuse", read at every call, so a test
+//                           can change them while a program runs). Steps are the
 //                           function names below without "NvAPI_DRS_" (Initialize,
 //                           CreateSession, LoadSettings, SaveSettings, FindApplicationByName,
 //                           FindProfileByName, CreateProfile, CreateApplication, GetBaseProfile,
 //                           GetSetting, SetSetting); "SetSetting:B0CC0875" names one setting.
 //   NVAPI_STANDIN_MISSING   "EA99498D,8A2CF5F5,...": interface ids answered with nothing.
-//   NVAPI_STANDIN_TRACE     file that gets a line per query ("query <id>") and per call.
+//   NVAPI_STANDIN_TRACE     file that gets a line per load ("load <command line>"), per query
+//                           ("query <id>") and per call.
 //   NVAPI_STANDIN_ABSENT    "1": the library refuses to load, as if it were not there.
 //
 // Store file, UTF-8, one entry per line; "app" and "setting" lines belong to the profile
@@ -120,15 +123,19 @@ void trace(const std::string& line)
     CloseHandle(file);
 }
 
+std::string read_file(const std::wstring& path);
+
 // The status NVAPI_STANDIN_REFUSE gives `step` (optionally "step:HEXID"), or 0.
 int refusal(const std::string& step, uint32_t setting_id = 0)
 {
     char with_id[64];
     std::snprintf(with_id, sizeof with_id, "%s:%08X", step.c_str(), unsigned(setting_id));
-    const std::string rules = narrow(env(L"NVAPI_STANDIN_REFUSE"));
+    const std::wstring store = env(L"NVAPI_STANDIN_STORE");
+    const std::string rules =
+        narrow(env(L"NVAPI_STANDIN_REFUSE")) + "," + (store.empty() ? "" : read_file(store + L".refuse"));
     size_t start = 0;
     while (start < rules.size()) {
-        size_t end = rules.find(',', start);
+        size_t end = rules.find_first_of(",\r\n", start);
         if (end == std::string::npos) end = rules.size();
         const std::string rule = rules.substr(start, end - start);
         const size_t equals = rule.rfind('=');
@@ -458,7 +465,10 @@ bool listed_missing(uint32_t id)
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
-    return reason != DLL_PROCESS_ATTACH || env(L"NVAPI_STANDIN_ABSENT") != L"1";
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+    if (env(L"NVAPI_STANDIN_ABSENT") == L"1") return FALSE;
+    trace("load " + narrow(GetCommandLineW()));
+    return TRUE;
 }
 
 extern "C" void* nvapi_QueryInterface(uint32_t id)

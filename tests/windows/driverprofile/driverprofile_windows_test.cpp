@@ -212,24 +212,36 @@ TEST_F(DriverProfile, ExtendedEntriesFirstPlainOnesWhenTheyAreMissing)
 
 TEST_F(DriverProfile, WithoutTheDriverReadGivesMinusOneSetGivesOneAndNothingIsLogged)
 {
+    // Wine's per-program setting keeps the system folder's library from a program of this name.
+    const wchar_t no_library[] = L"NoNvidiaDriver.exe";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\NoNvidiaDriver.exe\\DllOverrides",
+                              L"nvapi64", REG_SZ, L"", sizeof(wchar_t)),
+              ERROR_SUCCESS);
     struct Case {
         const wchar_t* variable;
         const wchar_t* value;
+        const wchar_t* program;
     };
     const Case cases[] = {
-        {L"NVAPI_STANDIN_ABSENT", L"1"},         // the library does not load
-        {L"NVAPI_STANDIN_STORE", nullptr},       // a library but no NVIDIA GPU: initialisation fails
-        {L"NVAPI_STANDIN_MISSING", L"375DBD6B"},  // a required entry is missing
-        {L"NVAPI_STANDIN_REFUSE", L"LoadSettings=-3"},
-        {L"NVAPI_STANDIN_REFUSE", L"CreateSession=-3"},
+        {nullptr, nullptr, no_library},                        // no library in the system folder
+        {L"NVAPI_STANDIN_ABSENT", L"1", nullptr},              // the library does not load
+        {L"NVAPI_STANDIN_STORE", nullptr, nullptr},            // a library but no NVIDIA GPU
+        {L"NVAPI_STANDIN_MISSING", L"375DBD6B", nullptr},      // a required entry is missing
+        {L"NVAPI_STANDIN_REFUSE", L"LoadSettings=-3", nullptr},
+        {L"NVAPI_STANDIN_REFUSE", L"CreateSession=-3", nullptr},
     };
     for (const Case& c : cases) {
         SetUp();
-        set(c.variable, c.value);
-        EXPECT_EQ(read(), -1) << c.variable;
-        EXPECT_EQ(set_state(true), 1) << c.variable;
-        EXPECT_FALSE(fs::exists(folder / L"logs")) << c.variable;
-        EXPECT_FALSE(fs::exists(store)) << c.variable;
+        SCOPED_TRACE(c.variable ? c.variable : c.program);
+        if (c.variable) set(c.variable, c.value);
+        if (c.program) ASSERT_TRUE(MoveFileW((folder / L"VandrelsLauncher.exe").c_str(), (folder / c.program).c_str()));
+        const fs::path program = folder / (c.program ? c.program : L"VandrelsLauncher.exe");
+        for (const auto& [arguments, expected] : {std::pair{L"read", "state=-1\n"}, std::pair{L"set on", "result=1\n"}}) {
+            EXPECT_EQ(scratch::run(program, arguments), 0);
+            EXPECT_EQ(scratch::read_bytes(folder / L"probe.txt"), expected);
+        }
+        EXPECT_FALSE(fs::exists(folder / L"logs"));
+        EXPECT_FALSE(fs::exists(store));
     }
 }
 

@@ -1,0 +1,182 @@
+"""NVIDIA Smooth Motion from the VIDEO page, against the stand-in nvapi64.dll in the Wine
+prefix's system folder: the profile job, the elevated copy, the status line, the profile
+log, and the helper mode beside an open launcher. A library of NvAPI's name is planted
+beside the launcher in every folder and must never be loaded.
+
+Wine gives every program the full administrator token and "runas" does not raise a limited
+one, so the launcher is started with the limited token (limited_start.exe, as Windows starts
+it for an administrator) and the stand-in grants writes only to a process whose command line
+holds the helper switch (NVAPI_STANDIN_ELEVATED=helper): the launcher's own attempt is refused
+with -137 and its copy succeeds."""
+import difflib
+import re
+import shutil
+import subprocess
+
+from launcher_harness import BUILD, SCRIPTS, WORK, Launcher, make_game_folder, wait_until
+
+LIMITED_START = BUILD / "tests" / "e2e" / "limited_start.exe"
+PLANTED_NVAPI = BUILD / "tests" / "windows" / "driverprofile" / "planted" / "nvapi64.dll"
+VIDEO_NAV = (118, 128 + 46 + 23)
+FRAME_GENERATION = (613, 557)        # the list of the RENDERING section's last row (upscaler off)
+LIST_TOP, LIST_STEP = 573 + 7, 21    # the open list: first item's centre, item pitch
+OFF, SMOOTH_MOTION = 0, 5
+STATUS_AREA = ((284, 664), (800, 738))
+FRAME_GENERATION_AREA = ((490, 545), (705, 571))
+STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  "
+
+
+class LimitedLauncher(Launcher):
+    def start(self):
+        env = dict(self.session.env, **self.extra_env)
+        self.process = subprocess.Popen([SCRIPTS / "wine-run.sh", LIMITED_START, self.folder / "VandrelsLauncher.exe",
+                                         *self.args], env=env, cwd=self.folder)
+        return self
+
+
+def game_folder(name, store_text=None, settings_text=None):
+    folder = make_game_folder(name, settings_text=settings_text)
+    shutil.copy2(PLANTED_NVAPI, folder / "nvapi64.dll")
+    if store_text is not None:
+        (folder / "store.txt").write_text(store_text)
+    return folder
+
+
+def standin_env(launcher_session, folder, elevated="helper"):
+    return {"NVAPI_STANDIN_STORE": launcher_session.windows_path(folder / "store.txt"),
+            "NVAPI_STANDIN_TRACE": launcher_session.windows_path(folder / "trace.txt"),
+            "NVAPI_STANDIN_ELEVATED": elevated}
+
+
+def read_text(launcher, window, area, name):
+    """The text in an area (layout units) of the window, read back from a screenshot."""
+    (x0, y0), (x1, y1) = area
+    left, top = window.to_screen(x0, y0)
+    right, bottom = window.to_screen(x1, y1)
+    WORK.mkdir(parents=True, exist_ok=True)
+    shot, crop = WORK / f"{name}.png", WORK / f"{name}-ocr.png"
+    subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+                    shot], env=launcher.session.env, check=True, timeout=60)
+    subprocess.run(["convert", shot, "-resize", "300%", "-colorspace", "Gray", "-negate", crop], check=True)
+    out = subprocess.run(["tesseract", crop, "-", "--psm", "6"], capture_output=True, text=True).stdout
+    return " ".join(out.split())
+
+
+def letters(text):
+    return re.sub(r"[^a-z0-9]", "", text.lower())
+
+
+def wait_for_text(launcher, area, expected, name, timeout=60):
+    """Waits until the area reads as `expected` (allowing a few misread characters)."""
+    seen = []
+    window = launcher.window()  # it never moves
+
+    def matches():
+        text = read_text(launcher, window, area, name)
+        seen.append(text)
+        return difflib.SequenceMatcher(None, letters(text), letters(expected)).ratio() > 0.9
+
+    try:
+        wait_until(matches, timeout, interval=0.5, what=f"'{expected}'")
+    except TimeoutError:
+        raise AssertionError(f"expected '{expected}', the screen read {seen[-3:]}")
+
+
+def pick_frame_generation(launcher, item):
+    launcher.click(*FRAME_GENERATION)
+    launcher.click(FRAME_GENERATION[0], LIST_TOP + LIST_STEP * item)
+
+
+def log_lines(folder):
+    path = folder / "logs" / "nvidia_profile.log"
+    return path.read_bytes().decode().split("\r\n")[:-1] if path.exists() else []
+
+
+def log_entries(folder):
+    lines = log_lines(folder)
+    for line in lines:
+        assert re.match(STAMP, line), line
+    return [line[21:] for line in lines]
+
+
+def trace(folder):
+    path = folder / "trace.txt"
+    return path.read_text().splitlines() if path.exists() else []
+
+
+def helper_loads(folder):
+    return [line.split("--smooth-motion=")[1] for line in trace(folder)
+            if line.startswith("load ") and "--smooth-motion=" in line]
+
+
+def setting(folder, hex_id):
+    values = re.findall(rf"setting {hex_id} (\d+)", (folder / "store.txt").read_text())
+    return int(values[-1]) if values else None
+
+
+def test_frame_generation_drives_the_driver_profile_through_the_elevated_copy():
+    store = "profile Base Profile\nprofile The Vandrels (PC port)\napp Vandrels.exe\nsetting B0D384C0 1\n"
+    folder = game_folder("smooth_motion_job", store, settings_text='[video]\nframe_generation = "off"\n')
+    launcher = LimitedLauncher(folder)
+    launcher.extra_env = standin_env(launcher.session, folder)
+    with launcher:
+        launcher.wait_window()
+        # The start-up read used the system folder's library and took the driver's "on".
+        assert any(line.startswith("load ") and "--smooth-motion" not in line for line in trace(folder))
+        assert "GetSettingEx" in trace(folder)
+        launcher.click(*VIDEO_NAV)
+        wait_for_text(launcher, FRAME_GENERATION_AREA, "NVIDIA Smooth Motion (RTX 40/50)", "sm_reconciled")
+        assert helper_loads(folder) == [], "the reconciliation starts no job"
+
+        # Off: refused in the launcher's own process, done by its elevated copy.
+        pick_frame_generation(launcher, OFF)
+        wait_for_text(launcher, STATUS_AREA, "NVIDIA Smooth Motion is off.", "sm_off")
+        assert helper_loads(folder) == ["off"]
+        assert setting(folder, "B0D384C0") == 0
+
+        # A refusal the elevated copy meets too: the option falls back to Off, no job follows.
+        (folder / "store.txt.refuse").write_text("SetSetting:B0D384C0=-5")
+        pick_frame_generation(launcher, SMOOTH_MOTION)
+        wait_for_text(launcher, STATUS_AREA, "NVIDIA's driver refused Smooth Motion: SetSetting Smooth Motion: -5 "
+                      "(logs\\nvidia_profile.log).", "sm_refused")
+        wait_for_text(launcher, FRAME_GENERATION_AREA, "Off", "sm_fell_back")
+        assert helper_loads(folder) == ["off", "on"], "the fall-back to Off starts no job"
+        (folder / "store.txt.refuse").unlink()
+
+        pick_frame_generation(launcher, SMOOTH_MOTION)
+        wait_for_text(launcher, STATUS_AREA, "NVIDIA Smooth Motion is on: it starts with the game.", "sm_on")
+        assert helper_loads(folder) == ["off", "on", "on"]
+        assert (setting(folder, "B0D384C0"), setting(folder, "B0CC0875")) == (1, 7)
+        assert launcher.close() == 0
+
+    # The launcher's own lines carry no suffix: it runs with the limited token (and so does
+    # its copy here, as Wine's "runas" keeps the token).
+    assert log_entries(folder) == [
+        "SetSetting Smooth Motion: -137", "Smooth Motion off: 0",
+        "SetSetting Smooth Motion: -5", "SetSetting Smooth Motion: -5",
+        "SetSetting Smooth Motion: -137", "Smooth Motion on: 0"]
+    assert not (folder / "nvapi64.loaded").exists(), "the library beside the launcher was loaded"
+
+
+def test_no_driver_starts_no_job_and_the_helper_runs_beside_an_open_launcher():
+    folder = game_folder("smooth_motion_helper")
+    with Launcher(folder) as launcher:
+        launcher.wait_window()
+        launcher.click(*VIDEO_NAV)
+        pick_frame_generation(launcher, SMOOTH_MOTION)
+        wait_for_text(launcher, FRAME_GENERATION_AREA, "NVIDIA Smooth Motion (RTX 40/50)", "sm_no_driver")
+        wait_for_text(launcher, STATUS_AREA, "Choose your game: Game > Choose the ISO.", "sm_no_driver_status")
+        assert not (folder / "logs").exists()
+
+        # The helper mode with the driver's store, beside the open launcher: no window, the
+        # result as exit code, a log line marked as the administrator's (Wine's full token).
+        (folder / "store.txt").write_text("profile Base Profile\n")
+        env = dict(launcher.session.env, **standin_env(launcher.session, folder, elevated="token"))
+        helper = subprocess.Popen([SCRIPTS / "wine-run.sh", folder / "VandrelsLauncher.exe", "--smooth-motion=on"],
+                                  env=env, cwd=folder)
+        assert helper.wait(timeout=60) == 0
+        assert len(launcher.session.windows(Launcher.CLASS)) == 1
+        assert (setting(folder, "B0D384C0"), setting(folder, "B0CC0875")) == (1, 7)
+        assert log_entries(folder) == ["Smooth Motion on: 0 (administrator)"]
+        assert launcher.close() == 0
+    assert not (folder / "nvapi64.loaded").exists()

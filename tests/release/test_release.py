@@ -63,7 +63,8 @@ int main(void)
 def release():
     folder = BUILD / "release-check"
     shutil.rmtree(folder, ignore_errors=True)
-    subprocess.run(["cmake", "--install", BUILD, "--prefix", folder], check=True, capture_output=True)
+    cmake = os.environ.get("VANDRELS_CMAKE", "cmake")
+    subprocess.run([cmake, "--install", BUILD, "--prefix", folder], check=True, capture_output=True)
     yield folder
     shutil.rmtree(folder, ignore_errors=True)
 

@@ -228,9 +228,12 @@ TEST(ImageSources, FilesAndStreamsReadTheSameImage)
     ASSERT_TRUE(discimage::save(image, path));
     EXPECT_EQ(fs::file_size(path), image.size);
 
-    const ImageFile file = open_image_file(path);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(read_file(file_image(file.get()), "audio/xbox367.xwb"), bytes_of("WBND wave bank"));
+    {
+        // Closed before the file is removed: Windows keeps an open file in place.
+        const ImageFile file = open_image_file(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(read_file(file_image(file.get()), "audio/xbox367.xwb"), bytes_of("WBND wave bank"));
+    }
 
     std::ifstream stream(path, std::ios::binary);
     const ImageRead from_stream = stream_image(stream);

@@ -4,6 +4,7 @@ launcher plays, and compared with the decode of the bank our own tool made.
 The launcher draws unpaced frames under Xvfb and would starve Wine's audio threads on a
 small, busy machine; recordings are taken while it is minimised, where it draws nothing
 and the music keeps playing."""
+import re
 import subprocess
 import time
 
@@ -15,7 +16,7 @@ from recorded_sound import RATE, best_match, make_bank, peak, record
 MUSIC_TOGGLE = (22 + 60, 624 + 11)
 PLAY = (936 + 110, 675 + 26)
 GAME_PAGE = (90, 128 + 3 * 46 + 23)
-CHOOSE_THE_ISO = (483 + 100, 222 + 18)
+CHOOSE_THE_ISO = (483 + 100, 330 + 18)
 IMAGE_DIALOG = "Choose your The Vandrels (USA) Xbox ISO"
 TUNE_SECONDS = 8.0
 SILENCE = 2  # a sample value no quieter than this counts as sound
@@ -134,11 +135,12 @@ def test_the_first_image_chosen_brings_the_music(bank):
         restored(launcher)
 
         launcher.click(*GAME_PAGE)
+        time.sleep(1.0)
         launcher.click(*CHOOSE_THE_ISO)
         session = launcher.session
-        dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--name", f"^{IMAGE_DIALOG}$"], env=session.env,
-                                                   capture_output=True, text=True).stdout.split(), 30,
-                            what="the file dialog")[0]
+        search = ["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(IMAGE_DIALOG) + "$"]
+        dialog = wait_until(lambda: subprocess.run(search, env=session.env, capture_output=True, text=True).stdout.split(),
+                            30, what="the file dialog")[0]
         session.xdotool("windowfocus", "--sync", dialog)
         session.xdotool("type", "--delay", "20", session.windows_path(image))
         session.xdotool("key", "Return")

@@ -31,7 +31,7 @@ std::vector<uint8_t> music_pcm;
 uint32_t music_sample_rate = 0;
 
 constexpr UINT32 default_processor = 1;
-constexpr DWORD ntddi_win10_rs4 = 0x0A000010;
+constexpr DWORD ntddi_version = 0x0A000010;  // the Windows version the engine is asked to serve
 using CreateWithVersionInfo = HRESULT(WINAPI*)(IXAudio2**, UINT32, UINT32, DWORD);
 using CreatePlain = HRESULT(WINAPI*)(IXAudio2**, UINT32, UINT32);
 
@@ -104,7 +104,7 @@ void create_audio_engine()
     HRESULT created = E_FAIL;
     if (const auto create = reinterpret_cast<CreateWithVersionInfo>(
             reinterpret_cast<void*>(GetProcAddress(audio_library, "XAudio2CreateWithVersionInfo"))))
-        created = create(&audio_engine, 0, default_processor, ntddi_win10_rs4);
+        created = create(&audio_engine, 0, default_processor, ntddi_version);
     else if (const auto create_plain =
                  reinterpret_cast<CreatePlain>(reinterpret_cast<void*>(GetProcAddress(audio_library, "XAudio2Create"))))
         created = create_plain(&audio_engine, 0, default_processor);

@@ -242,7 +242,10 @@ class Launcher:
 
     def start(self):
         env = dict(self.session.env, **self.extra_env)
-        self.process = subprocess.Popen([SCRIPTS / "wine-run.sh", self.folder / "VandrelsLauncher.exe", *self.args],
+        # Started through wintool so that the exit code is the one Windows reports: Wine's own
+        # exit status of a program whose helper threads (audio, watchers) are alive at its
+        # end sometimes reads as a kill.
+        self.process = subprocess.Popen([SCRIPTS / "wine-run.sh", WINTOOL, "run", "VandrelsLauncher.exe", *self.args],
                                         env=env, cwd=self.folder)
         return self
 

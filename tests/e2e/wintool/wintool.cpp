@@ -8,6 +8,9 @@
 //   wintool press TITLE BUTTON       clicks the button labelled BUTTON in the dialog titled TITLE
 //   wintool minimize CLASS | restore CLASS | close CLASS
 //   wintool foreground               class and title of the foreground window
+//   wintool run PROGRAM [ARG...]     runs PROGRAM and ends with its exit code as Windows reports it
+//                                    (Wine's own exit status of a program whose other threads are
+//                                    still alive at its end can read as a kill)
 #include <windows.h>
 
 #include <cstdio>
@@ -106,6 +109,39 @@ int for_each(const wchar_t* class_name, void (*action)(HWND))
     for (HWND w : found) action(w);
     return found.empty() ? 1 : 0;
 }
+// Quotes an argument by the rules the C runtime uses to split a command line.
+std::wstring quoted(const std::wstring& arg)
+{
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+int run(int argc, wchar_t** argv)
+{
+    std::wstring command_line;
+    for (int i = 0; i < argc; ++i) command_line += (i ? L" " : L"") + quoted(argv[i]);
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(argv[0], command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return 127;
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return int(code);
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -119,6 +155,7 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"restore" && argc == 3)
         return for_each(argv[2], [](HWND w) { ShowWindow(w, SW_RESTORE); SetForegroundWindow(w); });
     if (command == L"close" && argc == 3) return for_each(argv[2], [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); });
+    if (command == L"run" && argc >= 3) return run(argc - 2, argv + 2);
     if (command == L"foreground") {
         const HWND w = GetForegroundWindow();
         if (!w) return 1;

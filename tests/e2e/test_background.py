@@ -145,10 +145,10 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
 
     launcher.click(*NAV_HOME)
     launcher.click(700, 20)
-    time.sleep(0.5)
+    wait_until(lambda: hero_matches_recording(launcher.screenshot(None), window) > 0.8, 10, interval=0.3,
+               what="the recording in the hero")
     shot = launcher.screenshot("background_home_recorded")
     assert not close_to(shot.client_pixel(window, *WHEEL_HUB), HUB_PURPLE, tolerance=20), "no wheel over a recording"
-    assert hero_matches_recording(shot, window) > 0.8
     assert bright_logo_red(shot, window) > 200, "the sidebar's logo is the cut-out"
 
 
@@ -160,9 +160,9 @@ def test_remove_deletes_the_recording_and_the_wheel_returns(advanced):
     wait_until(lambda: not (folder / "launcher" / "title").exists(), 10, what="the recording to be deleted")
     assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_removed"), "Record the title screen")
     launcher.click(*NAV_HOME)
-    time.sleep(0.5)
+    wheel_drawn = lambda: close_to(launcher.screenshot(None).client_pixel(window, *WHEEL_HUB), HUB_PURPLE, 10)
+    wait_until(wheel_drawn, 10, interval=0.3, what="the wheel to come back")
     shot = launcher.screenshot("background_home_removed")
-    assert close_to(shot.client_pixel(window, *WHEEL_HUB), HUB_PURPLE, tolerance=10)
     assert bright_logo_red(shot, window) == 0
 
 
@@ -204,7 +204,8 @@ def test_folder_buttons_ask_the_shell_to_open_their_folder(advanced, button, sub
     try:
         opened = wait_until(lambda: {pid: args for pid, args in explorer_processes().items() if pid not in before},
                             30, what="the shell to open a folder")
-        assert [args.split(" ", 1)[1].rstrip("\\") for args in opened.values()] == [expected]
+        # The folder is explorer's whole command line after its own path.
+        assert {args.split("explorer.exe ", 1)[1].rstrip("\\") for args in opened.values()} == {expected}
         assert target.is_dir()
     finally:
         for pid in set(explorer_processes()) - before:

@@ -1,6 +1,7 @@
 """Assembles the demo game folder and runs the launcher in it (see demo.sh)."""
 import os
 import shutil
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -24,15 +25,29 @@ if not image.exists():
         f.truncate(2 * 1024 * 1024)
 print(f"demo game folder: {game}")
 
+
+def record_background(session):
+    """The stand-in game records its title screen once, so the launcher looks as it does
+    for a player who has recorded it (ADVANCED > Remove takes it away again)."""
+    if (game / "launcher" / "title" / "info.txt").exists() or not (game / "Vandrels.exe").exists():
+        return
+    print("recording the stand-in game's title screen for the background...")
+    env = dict(session.env, VANDRELS_RECORD_TITLE="1")
+    env.pop("VANDRELS_STAND_IN_FRAMES", None)
+    subprocess.run([scripts / "wine-run.sh", game / "Vandrels.exe"], env=env, cwd=game, timeout=600, check=False)
+
+
 if os.environ.get("DISPLAY"):
     session = Session(build / "demo" / "harness")
     session.up()
+    record_background(session)
     launcher = Launcher(game, session=session).start()
     sys.exit(launcher.wait_exit(timeout=None))
 
 # No display: show the launcher on a virtual screen and keep a picture of it.
 session = Session.private("demo")
 try:
+    record_background(session)
     launcher = Launcher(game, session=session).start()
     launcher.wait_window(timeout=120)
     time.sleep(1.0)

@@ -190,6 +190,28 @@ TEST_F(TitleBackground, ACountOfZeroOrADamagedCountMeansNoBackground)
     write_bytes(info, original);
 }
 
+TEST_F(TitleBackground, PicturesDecodeInBothChannelOrders)
+{
+    IWICImagingFactory* factory = create_imaging_factory();
+    ASSERT_NE(factory, nullptr);
+    const fs::path file = title_dir() / L"frames" / L"00000.jpg";
+    DecodedPicture bgra, rgba;
+    ASSERT_TRUE(decode_picture(factory, file, GUID_WICPixelFormat32bppBGRA, bgra));
+    ASSERT_TRUE(decode_picture(factory, file, GUID_WICPixelFormat32bppRGBA, rgba));
+    factory->Release();
+    ASSERT_EQ(bgra.pixels.size(), size_t(192) * 108 * 4);
+    ASSERT_EQ(rgba.pixels.size(), bgra.pixels.size());
+    size_t reddish = 0;
+    for (size_t i = 0; i < bgra.pixels.size(); i += 4) {
+        ASSERT_EQ(bgra.pixels[i], rgba.pixels[i + 2]) << i;
+        ASSERT_EQ(bgra.pixels[i + 1], rgba.pixels[i + 1]) << i;
+        ASSERT_EQ(bgra.pixels[i + 2], rgba.pixels[i]) << i;
+        ASSERT_EQ(bgra.pixels[i + 3], 255) << i;
+        reddish += rgba.pixels[i] > 150 && rgba.pixels[i + 2] < 80;
+    }
+    EXPECT_GT(reddish, 50u) << "the logo's red is in the red channel";
+}
+
 TEST_F(TitleBackground, APictureClaiming20000By20000IsSkippedWithoutALargeAllocation)
 {
     IWICImagingFactory* factory = create_imaging_factory();

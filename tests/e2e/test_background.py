@@ -16,8 +16,6 @@ import pytest
 from launcher_harness import (SCRIPTS, WORK, Launcher, Session, StandInGame, close_to, make_game_folder,
                               wait_until)
 
-NAV_HOME = (118, 128 + 23)
-NAV_ADVANCED = (118, 128 + 46 * 4 + 23)
 RECORD = (278 + 115, 234 + 18)
 REMOVE = (522 + 60, 234 + 18)
 ADD_VKD3D = (278 + 115, 392 + 18)
@@ -39,6 +37,31 @@ def ocr(launcher, area, name):
                     "-colorspace", "Gray", "-negate", crop], check=True)
     text = subprocess.run(["tesseract", crop, "-", "--psm", "7"], capture_output=True, text=True).stdout
     return " ".join(text.replace("\u2019", "'").split())
+
+
+def press(launcher, point):
+    """A click that gives a busy machine's slow frames time to see the pointer first."""
+    window = launcher.window()
+    launcher.session.xdotool("mousemove", "--sync", *window.to_screen(*point))
+    time.sleep(0.5)
+    launcher.session.xdotool("click", 1)
+    time.sleep(0.3)
+
+
+def go_to(launcher, page):
+    """Opens a page through the sidebar, again if a click was lost, until its entry is current."""
+    window = launcher.window()
+    accent = (1.5, 128 + 46 * page + 23)
+    for _ in range(3):
+        press(launcher, (118, 128 + 46 * page + 23))
+        try:
+            wait_until(lambda: close_to(launcher.screenshot(None).client_pixel(window, *accent), (0xc4, 0x20, 0x24), 12),
+                       5, interval=0.3, what=f"page {page}")
+            time.sleep(0.5)  # the page itself is drawn from the frame after the click
+            return
+        except TimeoutError:
+            pass
+    raise AssertionError(f"page {page} did not open")
 
 
 def reads_as(text, expected):
@@ -130,9 +153,9 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
     assert close_to(before.client_pixel(window, *WHEEL_HUB), HUB_PURPLE, tolerance=10), "the drawn wheel first"
     assert bright_logo_red(before, window) == 0
 
-    launcher.click(*NAV_ADVANCED)
+    go_to(launcher, 4)
     assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_advanced_empty"), "Record the title screen")
-    launcher.click(*RECORD)
+    press(launcher, RECORD)
     game = StandInGame(folder, launcher.session)
     wait_until(lambda: "recording: saved" in game.log(), 120, what="the stand-in game's recording")
     wait_until(lambda: game.log()[-1] == "exit", 30, what="the stand-in game to end")
@@ -143,7 +166,7 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
     assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_record_again"), "Record again")
     assert reads_as(button_label(launcher, 522, 234, 120, 36, "background_remove_button"), "Remove")
 
-    launcher.click(*NAV_HOME)
+    go_to(launcher, 0)
     launcher.click(700, 20)
     wait_until(lambda: hero_matches_recording(launcher.screenshot(None), window) > 0.8, 10, interval=0.3,
                what="the recording in the hero")
@@ -155,11 +178,11 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
 def test_remove_deletes_the_recording_and_the_wheel_returns(advanced):
     launcher, folder = advanced, advanced.folder
     window = launcher.window()
-    launcher.click(*NAV_ADVANCED)
-    launcher.click(*REMOVE)
+    go_to(launcher, 4)
+    press(launcher, REMOVE)
     wait_until(lambda: not (folder / "launcher" / "title").exists(), 10, what="the recording to be deleted")
     assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_removed"), "Record the title screen")
-    launcher.click(*NAV_HOME)
+    go_to(launcher, 0)
     wheel_drawn = lambda: close_to(launcher.screenshot(None).client_pixel(window, *WHEEL_HUB), HUB_PURPLE, 10)
     wait_until(wheel_drawn, 10, interval=0.3, what="the wheel to come back")
     shot = launcher.screenshot("background_home_removed")
@@ -173,9 +196,9 @@ def test_add_vkd3d_proton_through_the_file_dialog(advanced):
     (release / "d3d12.dll").write_bytes(b"d3d12 of the release")
     (release / "d3d12core.dll").write_bytes(b"d3d12core of the release")
 
-    launcher.click(*NAV_ADVANCED)
+    go_to(launcher, 4)
     assert reads_as(button_label(launcher, 278, 392, 230, 36, "background_vkd3d_add"), "Add vkd3d-proton...")
-    launcher.click(*ADD_VKD3D)
+    press(launcher, ADD_VKD3D)
     session = launcher.session
     dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", VKD3D_DIALOG],
                                                env=session.env, capture_output=True, text=True).stdout.split(), 30,
@@ -198,9 +221,9 @@ def test_folder_buttons_ask_the_shell_to_open_their_folder(advanced, button, sub
     launcher, folder = advanced, advanced.folder
     target = folder / subfolder if subfolder else folder
     expected = launcher.session.windows_path(target).rstrip("\\")
-    launcher.click(*NAV_ADVANCED)
+    go_to(launcher, 4)
     before = set(explorer_processes())
-    launcher.click(*button)
+    press(launcher, button)
     try:
         opened = wait_until(lambda: {pid: args for pid, args in explorer_processes().items() if pid not in before},
                             30, what="the shell to open a folder")

@@ -42,7 +42,6 @@ def with_driver_standin(session):
     return {"NVAPI_STANDIN_STORE": session.windows_path(store), "NVAPI_STANDIN_ELEVATED": "helper"}
 
 
-
 def own_sound_server():
     """The desktop's own PulseAudio (or PipeWire) server, so the music is heard."""
     if os.environ.get("PULSE_SERVER"):
@@ -50,9 +49,22 @@ def own_sound_server():
     socket = Path(os.environ.get("XDG_RUNTIME_DIR", "/nonexistent")) / "pulse" / "native"
     return f"unix:{socket}" if socket.exists() else None
 
+
+def record_background(session):
+    """The stand-in game records its title screen once, so the launcher looks as it does
+    for a player who has recorded it (ADVANCED > Remove takes it away again)."""
+    if (game / "launcher" / "title" / "info.txt").exists() or not (game / "Vandrels.exe").exists():
+        return
+    print("recording the stand-in game's title screen for the background...")
+    env = dict(session.env, VANDRELS_RECORD_TITLE="1")
+    env.pop("VANDRELS_STAND_IN_FRAMES", None)
+    subprocess.run([scripts / "wine-run.sh", game / "Vandrels.exe"], env=env, cwd=game, timeout=600, check=False)
+
+
 if os.environ.get("DISPLAY"):
     session = Session(build / "demo" / "harness")
     session.up()
+    record_background(session)
     server = own_sound_server()
     env = with_driver_standin(session)
     if server:
@@ -63,6 +75,7 @@ if os.environ.get("DISPLAY"):
 # No display: show the launcher on a virtual screen and keep a picture of it.
 session = Session.private("demo")
 try:
+    record_background(session)
     launcher = Launcher(game, session=session, env=with_driver_standin(session)).start()
     launcher.wait_window(timeout=120)
     time.sleep(1.0)

@@ -28,6 +28,7 @@ TOOLS=(
   xvfb xauth xdotool x11-utils imagemagick libgl1-mesa-dri
   pulseaudio pulseaudio-utils python3 python3-pytest python3-numpy
   xz-utils dpkg-dev ca-certificates
+  tesseract-ocr libjpeg-turbo-progs
 )
 
 missing=()

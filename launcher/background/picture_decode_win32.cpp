@@ -22,6 +22,22 @@ bool read_file(const std::filesystem::path& file, std::vector<uint8_t>& bytes)
     return ok;
 }
 
+// Turns `count` packed 3-byte blue-green-red pixels at the start of `pixels` into 4-byte
+// pixels (BGRA, or RGBA when asked) with full alpha, in place: back to front, so no pixel
+// is overwritten before it is read.
+void widen_bgr(uint8_t* pixels, size_t count, bool rgba)
+{
+    const int red = rgba ? 0 : 2, blue = rgba ? 2 : 0;
+    for (size_t i = count; i-- > 0;) {
+        const uint8_t b = pixels[i * 3], g = pixels[i * 3 + 1], r = pixels[i * 3 + 2];
+        uint8_t* p = pixels + i * 4;
+        p[blue] = b;
+        p[1] = g;
+        p[red] = r;
+        p[3] = 255;
+    }
+}
+
 template <typename T>
 void release(T*& object)
 {
@@ -55,17 +71,26 @@ bool decode_picture(IWICImagingFactory* factory, const std::filesystem::path& fi
     IWICBitmapFrameDecode* frame = nullptr;
     IWICFormatConverter* converter = nullptr;
     UINT width = 0, height = 0;
+    WICPixelFormatGUID source_format{};
     bool ok = SUCCEEDED(factory->CreateStream(&stream)) &&
               SUCCEEDED(stream->InitializeFromMemory(bytes.data(), DWORD(bytes.size()))) &&
               SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
               SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
-              picture_size_sane(width, height) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-              SUCCEEDED(converter->Initialize(frame, format, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                              WICBitmapPaletteTypeCustom));
+              picture_size_sane(width, height) && SUCCEEDED(frame->GetPixelFormat(&source_format));
     if (ok) {
-        const UINT stride = width * 4;
-        out.pixels.resize(size_t(stride) * height);
-        ok = SUCCEEDED(converter->CopyPixels(nullptr, stride, UINT(out.pixels.size()), out.pixels.data()));
+        const size_t count = size_t(width) * height;
+        out.pixels.resize(count * 4);
+        if (IsEqualGUID(source_format, GUID_WICPixelFormat24bppBGR)) {
+            // What JPEG decoders give for colour pictures. Widened here: the imaging
+            // component's own converter costs as much again as the whole decode.
+            ok = SUCCEEDED(frame->CopyPixels(nullptr, width * 3, UINT(count * 3), out.pixels.data()));
+            if (ok) widen_bgr(out.pixels.data(), count, IsEqualGUID(format, GUID_WICPixelFormat32bppRGBA));
+        } else {
+            ok = SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+                 SUCCEEDED(converter->Initialize(frame, format, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                                 WICBitmapPaletteTypeCustom)) &&
+                 SUCCEEDED(converter->CopyPixels(nullptr, width * 4, UINT(count * 4), out.pixels.data()));
+        }
         if (ok) {
             out.width = width;
             out.height = height;

@@ -47,8 +47,10 @@ void draw_title_scene(HDC dc, int width, int height, unsigned frame)
         fill(dc, RECT{x, y, x + size, y + size}, RGB(60, 80, 110 + i % 5 * 20));
     }
     const int unit = height / 36;  // 20 px at 720 rows
-    text(dc, L"THE", width / 16 + unit * 8, height / 6, unit * 2, FW_BOLD, RGB(196, 32, 36));
-    text(dc, L"VANDRELS", width / 16, height / 6 + unit * 2, unit * 7, FW_HEAVY, RGB(204, 30, 34));
+    // Like the game's own logo: "THE" close above the name (one band of red rows) and all
+    // of it in the left half of the picture, where the launcher looks for it.
+    text(dc, L"THE", width / 16 + unit * 6, height / 6, unit * 2, FW_BOLD, RGB(196, 32, 36));
+    text(dc, L"VANDRELS", width / 16, height / 6 + unit * 2, unit * 4, FW_HEAVY, RGB(204, 30, 34));
     // The prompt pulses but stays red enough to be found in every picture.
     const int glow = static_cast<int>(40 * (0.5 + 0.5 * std::sin(frame / 30.0 * 3.14159)));
     text(dc, L"PRESS START", width / 16 + unit * 2, height * 2 / 3, unit * 2, FW_BOLD, RGB(186 + glow, 36, 40));

@@ -1,0 +1,275 @@
+// The background loader's life cycle under Wine: a thousand starts and stops leave no
+// thread or handle behind, a second start leaves one loader, Remove ends it before the
+// folder goes, and a picture that claims 20000 x 20000 is skipped without a large allocation.
+#include <windows.h>
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "background/picture_decode_win32.hpp"
+#include "background/title_background_win32.hpp"
+#include "background/title_recording.hpp"
+#include "gamefiles/paths.hpp"
+#include "shell/launcher_state.hpp"
+#include "title_scene_win32.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int thread_count()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{sizeof entry};
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+DWORD handle_count()
+{
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}
+
+SIZE_T peak_commit()
+{
+    PROCESS_MEMORY_COUNTERS counters{sizeof counters};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PeakPagefileUsage;
+}
+
+std::string read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The frame header's size fields of a JPEG file's bytes, rewritten.
+std::string with_claimed_size(std::string jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t at = 2; at + 9 < jpeg.size();) {
+        const auto marker = uint8_t(jpeg[at + 1]);
+        const size_t length = size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 5] = char(height >> 8), jpeg[at + 6] = char(height);
+            jpeg[at + 7] = char(width >> 8), jpeg[at + 8] = char(width);
+            return jpeg;
+        }
+        at += 2 + length;
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+bool wait_for(const std::function<bool()>& done, int ms = 10000)
+{
+    for (int waited = 0; !done(); waited += 5) {
+        if (waited > ms) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+class TitleBackground : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        std::error_code ignored;
+        fs::remove_all(title_dir(), ignored);
+        // Small pictures keep a thousand analyses quick; they are still analysed (64 x 64 and up).
+        ASSERT_TRUE(record_title(title_dir(), 20, 192, 108));
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(title_dir(), ignored);
+        CoUninitialize();
+    }
+    void TearDown() override { stop_title_background(state); }
+
+    LauncherState state;
+};
+
+TEST_F(TitleBackground, AThousandStartsAndStopsLeaveNoThreadOrHandle)
+{
+    start_title_background(state);  // the first start loads the imaging component for good
+    ASSERT_TRUE(wait_for([] { return title_pictures_handed_over() > 0; }));
+    stop_title_background(state);
+    const int threads = thread_count();
+    const DWORD handles = handle_count();
+
+    for (int i = 0; i < 1000; ++i) {
+        start_title_background(state);
+        ASSERT_TRUE(state.background_recorded);
+        ASSERT_TRUE(title_loader_running());
+        // Now and then the loader is caught in the middle of its work rather than at its start.
+        if (i % 50 == 0) ASSERT_TRUE(wait_for([] { return title_pictures_handed_over() > 0; })) << i;
+        stop_title_background(state);
+        ASSERT_FALSE(title_loader_running());
+        ASSERT_FALSE(state.background_recorded);
+    }
+    EXPECT_EQ(thread_count(), threads);
+    EXPECT_LE(handle_count(), handles + 2) << "before: " << handles;
+}
+
+TEST_F(TitleBackground, StartingTwiceLeavesOneLoader)
+{
+    const int threads = thread_count();
+    start_title_background(state);
+    start_title_background(state);
+    EXPECT_TRUE(title_loader_running());
+    EXPECT_EQ(thread_count(), threads + 1);
+    stop_title_background(state);
+    EXPECT_EQ(thread_count(), threads);
+}
+
+TEST_F(TitleBackground, TheLoaderHandsOverOnePicturePerIndexAtMost)
+{
+    const auto started = std::chrono::steady_clock::now();
+    start_title_background(state);
+    ASSERT_TRUE(wait_for([] { return title_pictures_handed_over() > 0; }));
+    Sleep(500);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The index moves 30 times a second and a picture is decoded only when it moved.
+    EXPECT_LE(double(title_pictures_handed_over()), 30.0 * seconds + 1.0);
+}
+
+TEST_F(TitleBackground, RemoveEndsTheLoaderBeforeDeletingTheFolder)
+{
+    const fs::path saved = fs::temp_directory_path() / L"vandrels-background-copy";
+    std::error_code ignored;
+    fs::remove_all(saved, ignored);
+    fs::copy(title_dir(), saved, fs::copy_options::recursive);
+
+    start_title_background(state);
+    ASSERT_TRUE(wait_for([] { return title_pictures_handed_over() > 0; }));
+    remove_title_background(state);
+    EXPECT_FALSE(title_loader_running());
+    EXPECT_FALSE(state.background_recorded);
+    EXPECT_EQ(state.background_frame, nullptr);
+    EXPECT_FALSE(fs::exists(title_dir()));
+
+    // Without a recording there is no background.
+    start_title_background(state);
+    EXPECT_FALSE(state.background_recorded);
+    EXPECT_FALSE(title_loader_running());
+
+    fs::copy(saved, title_dir(), fs::copy_options::recursive);
+    fs::remove_all(saved, ignored);
+}
+
+TEST_F(TitleBackground, ACountOfZeroOrADamagedCountMeansNoBackground)
+{
+    const fs::path info = title_dir() / L"info.txt";
+    const std::string original = read_bytes(info);
+    for (const char* text : {"frames=0\r\n", "frames=x\r\n", "frames=4294967296\r\n", "frames=20\r\nframes=-1\r\n"}) {
+        write_bytes(info, text);
+        start_title_background(state);
+        EXPECT_FALSE(state.background_recorded) << text;
+        EXPECT_FALSE(title_loader_running()) << text;
+    }
+    write_bytes(info, original);
+}
+
+TEST_F(TitleBackground, PicturesDecodeInBothChannelOrders)
+{
+    IWICImagingFactory* factory = create_imaging_factory();
+    ASSERT_NE(factory, nullptr);
+    const fs::path file = title_dir() / L"frames" / L"00000.jpg";
+    DecodedPicture bgra, rgba;
+    ASSERT_TRUE(decode_picture(factory, file, GUID_WICPixelFormat32bppBGRA, bgra));
+    ASSERT_TRUE(decode_picture(factory, file, GUID_WICPixelFormat32bppRGBA, rgba));
+    factory->Release();
+    ASSERT_EQ(bgra.pixels.size(), size_t(192) * 108 * 4);
+    ASSERT_EQ(rgba.pixels.size(), bgra.pixels.size());
+    size_t reddish = 0;
+    for (size_t i = 0; i < bgra.pixels.size(); i += 4) {
+        ASSERT_EQ(bgra.pixels[i], rgba.pixels[i + 2]) << i;
+        ASSERT_EQ(bgra.pixels[i + 1], rgba.pixels[i + 1]) << i;
+        ASSERT_EQ(bgra.pixels[i + 2], rgba.pixels[i]) << i;
+        ASSERT_EQ(bgra.pixels[i + 3], 255) << i;
+        reddish += rgba.pixels[i] > 150 && rgba.pixels[i + 2] < 80;
+    }
+    EXPECT_GT(reddish, 50u) << "the logo's red is in the red channel";
+}
+
+TEST_F(TitleBackground, APictureClaiming20000By20000IsSkippedWithoutALargeAllocation)
+{
+    IWICImagingFactory* factory = create_imaging_factory();
+    ASSERT_NE(factory, nullptr);
+    const fs::path sane = title_dir() / L"frames" / L"00000.jpg";
+    const fs::path huge = fs::temp_directory_path() / L"vandrels-20000.jpg";
+    write_bytes(huge, with_claimed_size(read_bytes(sane), 20000, 20000));
+
+    DecodedPicture picture;
+    ASSERT_TRUE(decode_picture(factory, sane, GUID_WICPixelFormat32bppBGRA, picture));
+    EXPECT_EQ(picture.width, 192u);
+    const SIZE_T peak = peak_commit();
+    for (const GUID& format : {GUID_WICPixelFormat32bppBGRA, GUID_WICPixelFormat32bppRGBA})
+        EXPECT_FALSE(decode_picture(factory, huge, format, picture));
+    // 20000 x 20000 x 4 bytes would be 1.6 GB; nothing near even 64 MB may have been taken.
+    EXPECT_LT(peak_commit() - peak, SIZE_T(64) << 20);
+
+    // Just within the limit the header passes, and the short data then fails to decode.
+    write_bytes(huge, with_claimed_size(read_bytes(sane), 8193, 100));
+    EXPECT_FALSE(decode_picture(factory, huge, GUID_WICPixelFormat32bppBGRA, picture));
+
+    // The same picture as the first of a recording: the loader passes over it.
+    const std::string first = read_bytes(sane);
+    write_bytes(sane, read_bytes(huge));
+    start_title_background(state);
+    EXPECT_TRUE(state.background_recorded);
+    Sleep(300);
+    EXPECT_LT(peak_commit() - peak, SIZE_T(64) << 20);
+    stop_title_background(state);
+    write_bytes(sane, first);
+    fs::remove(huge);
+    factory->Release();
+}
+
+TEST(TitleAnalysis, FindsThePromptOfTheStandInTitleScreen)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::error_code ignored;
+    const fs::path saved = fs::temp_directory_path() / L"vandrels-background-small";
+    fs::remove_all(saved, ignored);
+    fs::rename(title_dir(), saved, ignored);
+    ASSERT_TRUE(record_title(title_dir(), 10, 1280, 720));
+
+    LauncherState state;
+    start_title_background(state);
+    const PixelBox prompt = title_prompt_rect();
+    stop_title_background(state);
+    // "PRESS START" is drawn at (120, 480), 40 pixels high; the margin is 14 pixels.
+    EXPECT_LE(prompt.left, 120u - 14 + 6);  // the first letter starts a little right of its origin
+    EXPECT_GE(prompt.left, 90u);
+    EXPECT_LE(prompt.top, 480u - 14 + 10);
+    EXPECT_GT(prompt.bottom, 500u);
+    EXPECT_LT(prompt.right, 640u + 14);
+    EXPECT_GT(prompt.right, 300u);
+
+    fs::remove_all(title_dir(), ignored);
+    fs::rename(saved, title_dir(), ignored);
+    CoUninitialize();
+}
+
+}  // namespace

@@ -122,20 +122,30 @@ def launcher_pid(folder):
 
 
 @contextmanager
-def paused(launcher, folder):
-    """The launcher stopped in the middle of what it does (its window keeps its last frame)."""
+def paused_showing(launcher, folder, part, wanted):
+    """The launcher stopped mid-copy once its status line shows `wanted` (a pattern over the
+    plain text). Between looks it runs for short moments: under load a new frame can take a
+    while, and the copy must not end meanwhile."""
     pid = launcher_pid(folder)
     assert pid, "the launcher's process was not found"
-    os.kill(pid, signal.SIGSTOP)
-    try:
-        yield
-    finally:
-        os.kill(pid, signal.SIGCONT)
+    seen = None
+    for _ in range(30):
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            assert part.exists(), f"the copy ended first; the status line showed {seen!r}"
+            seen = ocr(launcher, STATUS_BOX, "stopped")
+            if re.fullmatch(wanted, plain(seen)):
+                yield seen
+                return
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        time.sleep(0.25)
+    raise AssertionError(f"the status line never matched {wanted!r}; last read {seen!r}")
 
 
-def assert_progress(status):
-    """ "Copying the game image: 42% (0.6 of 1.5 GB)" as read back."""
-    assert re.fullmatch(r"copyingthegameimage\d{1,3}%\d+of15gb", plain(status)), status
+# "Copying the game image: 42% (0.6 of 1.5 GB)" as read back in plain letters and digits.
+PROGRESS = r"copyingthegameimage\d{1,3}%\d+of15gb"
+WAIT_NOTICE = "waituntilthegameimageiscopied"
 
 
 def part_growing(part):
@@ -225,8 +235,7 @@ def test_copy_from_another_file_system_asks_and_never_loses_the_installed_image(
         choose_in_dialog(launcher, big)
         answer(launcher, QUESTION, "Yes")
         wait_until(lambda: part_growing(part), 60, interval=0.02, what="the copy to run")
-        with paused(launcher, folder):
-            assert_progress(ocr(launcher, STATUS_BOX, "stopped"))
+        with paused_showing(launcher, folder, part, PROGRESS):
             os.truncate(big, 40 << 20)
         answer(launcher, FAILED, "OK")
         assert names(assets) == ["Installed.iso"]
@@ -237,14 +246,11 @@ def test_copy_from_another_file_system_asks_and_never_loses_the_installed_image(
         choose_in_dialog(launcher, big)
         answer(launcher, QUESTION, "Yes")
         wait_until(lambda: part_growing(part), 60, interval=0.02, what="the copy to run")
-        with paused(launcher, folder):
-            assert_progress(ocr(launcher, STATUS_BOX, "stopped"))
+        with paused_showing(launcher, folder, part, PROGRESS):
             launcher.session.xdotool("mousemove", *launcher.known_window.to_screen(*PLAY))
         launcher.session.xdotool("click", "1")
-        time.sleep(0.4)
-        with paused(launcher, folder):
-            assert plain(ocr(launcher, STATUS_BOX, "stopped")) == plain("Wait until the game image is copied.")
-            assert part.exists(), "the copy should still run"
+        with paused_showing(launcher, folder, part, WAIT_NOTICE):
+            pass
         wait_until(lambda: names(assets) == ["Big Copy.iso"], 120, what="the copied image in place")
         assert (assets / "Big Copy.iso").stat().st_size == 1536 << 20
         assert os.stat(assets / "Big Copy.iso").st_nlink == 1

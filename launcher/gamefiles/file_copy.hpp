@@ -16,8 +16,10 @@ struct CopyProgress {
 
 enum class CopyResult { copied, same_file, failed, cancelled };
 
-// Bytes read and written per step: large, so the copy runs at the disk's pace.
-inline constexpr std::size_t copy_chunk_size = std::size_t(8) << 20;
+// Bytes read and written per step, as cp reads them: large enough that the per-call cost
+// (higher under Wine) vanishes, small enough that a chunk just read is still in the
+// processor's cache when it is written. Chunks of several MiB measured clearly slower.
+inline constexpr std::size_t copy_chunk_size = std::size_t(256) << 10;
 
 // --- Platform steps (Windows: file_copy_win32.cpp) ----------------------------------------
 

@@ -15,7 +15,7 @@ import time
 from contextlib import contextmanager
 from pathlib import Path
 
-from launcher_harness import BUILD, SCRIPTS, WORK, Launcher, make_game_folder, wait_until
+from launcher_harness import BUILD, WORK, Launcher, make_game_folder, wait_until
 
 DISCIMAGE = BUILD / "tools" / "discimage" / "discimage"
 GAME_NAV = (118, 128 + 46 * 3 + 23)

@@ -63,9 +63,9 @@ FrameConstants MakeFrameConstants(const FrameDescription& f, const Tuning& tunin
 float SharpnessForNetworkModel(std::uint32_t network)
 {
     switch (network) {
-    case 1: return 0.6f;  // sharp
+    case 1: return 0.8f;  // sharp
     case 2: return 0.0f;  // smooth
-    default: return 0.3f;
+    default: return 0.5f;
     }
 }
 

@@ -38,15 +38,15 @@ struct FrameDescription {
     bool exposureFromTexture = false;
     bool responsiveMask = false;
     bool historyValid = false;
-    float sharpness = 0.3f; // 0 none .. 1 strongest
+    float sharpness = 0.5f; // 0 none .. 1 strongest
 };
 
 // Defaults of the reconstruction; the quality benchmark in tools/ is the judge of any change.
 struct Tuning {
-    float kernelRadius = 1.3f;     // output pixels: samples farther away do not count
-    float maxHistoryFrames = 12.0f;
+    float kernelRadius = 1.15f;     // output pixels: samples farther away do not count
+    float maxHistoryFrames = 8.0f;
     float depthTolerance = 0.02f;  // of the depth
-    float clipSigmas = 1.25f;
+    float clipSigmas = 1.5f;
 };
 
 FrameConstants MakeFrameConstants(const FrameDescription& frame, const Tuning& tuning = {});

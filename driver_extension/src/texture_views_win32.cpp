@@ -41,6 +41,25 @@ DXGI_FORMAT CopyFormat(DXGI_FORMAT format)
     }
 }
 
+// Our passes write floats: an integer target would receive garbage.
+bool IsIntegerFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_R32G32B32A32_UINT: case DXGI_FORMAT_R32G32B32A32_SINT:
+    case DXGI_FORMAT_R32G32B32_UINT: case DXGI_FORMAT_R32G32B32_SINT:
+    case DXGI_FORMAT_R16G16B16A16_UINT: case DXGI_FORMAT_R16G16B16A16_SINT:
+    case DXGI_FORMAT_R32G32_UINT: case DXGI_FORMAT_R32G32_SINT:
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+    case DXGI_FORMAT_R8G8B8A8_UINT: case DXGI_FORMAT_R8G8B8A8_SINT:
+    case DXGI_FORMAT_R16G16_UINT: case DXGI_FORMAT_R16G16_SINT:
+    case DXGI_FORMAT_R32_UINT: case DXGI_FORMAT_R32_SINT:
+    case DXGI_FORMAT_R8G8_UINT: case DXGI_FORMAT_R8G8_SINT:
+    case DXGI_FORMAT_R16_UINT: case DXGI_FORMAT_R16_SINT:
+    case DXGI_FORMAT_R8_UINT: case DXGI_FORMAT_R8_SINT: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 DXGI_FORMAT ReadableFormat(DXGI_FORMAT format)
@@ -153,7 +172,8 @@ OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* ou
     }
     const DXGI_FORMAT format = WritableFormat(desc.Format);
     UINT support = 0;
-    if (FAILED(device->CheckFormatSupport(format, &support)) || (support & D3D11_FORMAT_SUPPORT_RENDER_TARGET) == 0) {
+    if (IsIntegerFormat(format) || FAILED(device->CheckFormatSupport(format, &support)) ||
+        (support & D3D11_FORMAT_SUPPORT_RENDER_TARGET) == 0) {
         error = "the output texture's format cannot be written by the GPU";
         return Result::refused;
     }

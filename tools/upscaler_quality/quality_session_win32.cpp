@@ -106,8 +106,10 @@ vorx_result_t VorxContext::Execute(const vorx_d3d11_execute_params_t& params)
     return library_.execute(ext_, driver_, &params);
 }
 
-bool FrameTextures::Create(ID3D11Device* device, std::uint32_t width, std::uint32_t height)
+bool FrameTextures::Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h)
 {
+    width = w;
+    height = h;
     color = Texture(device, width, height, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE);
     motion = Texture(device, width, height, DXGI_FORMAT_R32G32_FLOAT, D3D11_BIND_SHADER_RESOURCE);
     depth = Texture(device, width, height, DXGI_FORMAT_R32_FLOAT, D3D11_BIND_SHADER_RESOURCE);

@@ -68,8 +68,12 @@ struct FrameTextures {
     ComPtr<ID3D11Texture2D> color, motion, depth;
     ComPtr<ID3D11ShaderResourceView> colorView;
 
+    std::uint32_t width = 0, height = 0;
+
     bool Create(ID3D11Device* device, std::uint32_t width, std::uint32_t height);
     void Upload(ID3D11DeviceContext* context, const scene::InputFrame& frame);
+    std::uint32_t InputWidth() const { return width; }
+    std::uint32_t InputHeight() const { return height; }
 };
 
 // An 8-bit RGBA output that can be rendered to and read back.

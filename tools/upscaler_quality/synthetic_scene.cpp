@@ -79,8 +79,9 @@ Pose PoseAt(const SceneOptions& o, int frame)
     p.angle = o.turnSpeed * t;
     p.panX = o.panSpeedX * t;
     p.panY = o.panSpeedY * t;
-    p.discX = o.width * (0.5f + 0.3f * std::sin(t * 0.045f));
-    p.discY = o.height * (0.5f + 0.25f * std::sin(t * 0.07f + 0.8f));
+    const float d = t * o.discSpeed;
+    p.discX = o.width * (0.5f + 0.3f * std::sin(d * 0.045f));
+    p.discY = o.height * (0.5f + 0.25f * std::sin(d * 0.07f + 0.8f));
     p.discAngle = 0.03f * t;
     return p;
 }

@@ -25,6 +25,7 @@ struct SceneOptions {
     bool moving = true;    // false: camera and disc stand still
     bool disc = true;
     float discRadius = 46.0f;
+    float discSpeed = 1.0f;
 };
 
 Pose PoseAt(const SceneOptions& options, int frame);

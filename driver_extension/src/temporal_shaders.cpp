@@ -111,7 +111,8 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
 }
 
 // Output resolution: the four input pixels around each output pixel,
-// weighted by the distance of their (jittered) samples to its centre,
+// weighted by the distance of their (jittered) samples to its centre
+// (the weight falls to 0 at the kernel radius),
 // blended into the history reprojected with Catmull-Rom and clipped to the
 // colour box; the history is dropped where the depth shows a disocclusion,
 // where the reprojection leaves the picture, and as far as the responsive
@@ -122,8 +123,11 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         float2 d = (float2(t) + 0.5 + jitterScale.xy - pin) * jitterScale.zw; \
         float w = saturate(1.0 - dot(d, d) * tuning0.x); \
         w = w * w; \
-        sum += w * colorYcc.Load(int3(t, 0)).rgb; \
+        float bw = lerp(1.0 - fq.x, fq.x, OX) * lerp(1.0 - fq.y, fq.y, OY); \
+        float3 ycc = colorYcc.Load(int3(t, 0)).rgb; \
+        sum += w * ycc; \
         wsum += w; \
+        bilinear += bw * ycc; \
     }
 
 float4 PSAccumulate(float4 pos : SV_Position) : SV_Target
@@ -135,10 +139,14 @@ float4 PSAccumulate(float4 pos : SV_Position) : SV_Target
     int2 k = int2(floor(q + 0.5));
     int2 last = int2(sizes.xy) - 1;
 
+    float2 fq = q - floor(q);
     float3 sum = float3(0.0, 0.0, 0.0);
+    float3 bilinear = float3(0.0, 0.0, 0.0);
     float wsum = 0.0;
     SAMPLE(0, 0) SAMPLE(1, 0) SAMPLE(0, 1) SAMPLE(1, 1)
-    float3 current = sum / max(wsum, 0.000001);
+    // Where no sample of this frame lies near the pixel (large scale factors),
+    // the bilinear blend of the four stands in.
+    float3 current = (sum + 0.02 * bilinear) / (wsum + 0.02);
     float frameWeight = wsum * tuning0.y;
 
     int2 kc = clamp(k, int2(0, 0), last);

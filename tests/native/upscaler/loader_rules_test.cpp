@@ -54,8 +54,8 @@ TEST(LoaderPaths, EmptyDriverFolderIsNoCandidate)
 {
     // Never "\kvgext64.dll" at the root of the current drive.
     EXPECT_FALSE(DriverFolderCandidate(L"").has_value());
-    EXPECT_EQ(DriverFolderCandidate(L"C:\Windows\System32\DriverStore\FileRepository\oem7.inf_amd64").value(),
-              L"C:\Windows\System32\DriverStore\FileRepository\oem7.inf_amd64\kvgext64.dll");
+    EXPECT_EQ(DriverFolderCandidate(L"C:\\Windows\\System32\\DriverStore\\FileRepository\\oem7.inf_amd64").value(),
+              L"C:\\Windows\\System32\\DriverStore\\FileRepository\\oem7.inf_amd64\\kvgext64.dll");
     EXPECT_FALSE(DriverFolderCandidate(std::wstring(247, L'a')).has_value());
 }
 

@@ -10,20 +10,26 @@
 //   KVGEXT_OMIT_DESTROY_CONTEXT        no _KRVA_D3D11_VorxDestroyContext
 #include <d3d11.h>
 #include <dxgi.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "bilinear_upscaler_win32.hpp"
+#include "gpu_profiler_win32.hpp"
 #include "krva_abi.h"
 #include "scale_factors.hpp"
+#include "temporal_constants.hpp"
+#include "temporal_upscaler_win32.hpp"
 
 #define KVGEXT_EXPORT extern "C" __declspec(dllexport)
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -65,8 +71,9 @@ struct KrvaVorxDriverContext {
     std::int32_t logLevel = VORX_LOGGING_LEVEL_ERROR;
     bool legacyScaleFactors = false;
     std::uint32_t networkModel = VORX_NETWORK_MODEL_DEFAULT;
-    vorx_profiling_data_t profiling{};
-    std::unique_ptr<kvgext::BilinearUpscaler> upscaler;
+    std::uint64_t framesExecuted = 0;
+    std::unique_ptr<kvgext::TemporalUpscaler> upscaler;
+    std::unique_ptr<kvgext::GpuProfiler> profiler;
 };
 
 struct KrvaExtensionContext {
@@ -114,6 +121,30 @@ CrashDumpState& CrashDumps()
     return state;
 }
 
+// No C++ exception may reach the caller of an entry point: out of memory and
+// any other surprise become the "unexpected" result (or an HRESULT failure).
+template <typename Body>
+vorx_result_t Guarded(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return VORX_RESULT_ERROR_UNEXPECTED;
+    }
+}
+
+template <typename Body>
+HRESULT GuardedHr(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 } // namespace
 
 #define KVGEXT_RESOLVE(ctx)                                                  \
@@ -154,21 +185,29 @@ static HRESULT DestroyExtensionContext(KrvaExtensionContext** ppExtensionContext
 #if defined(KVGEXT_FALLBACK_NAMES)
 KVGEXT_EXPORT HRESULT D3D11GetSupportedVersions2(ID3D11Device* device, KrvaExtensionVersion* versions, uint32_t* count)
 {
-    return GetSupportedVersions(device, versions, count);
+    return GuardedHr([&]() -> HRESULT {
+        return GetSupportedVersions(device, versions, count);
+    });
 }
 KVGEXT_EXPORT HRESULT D3D11D3D12DestroyDeviceExtensionContext2(KrvaExtensionContext** ppExtensionContext)
 {
-    return DestroyExtensionContext(ppExtensionContext);
+    return GuardedHr([&]() -> HRESULT {
+        return DestroyExtensionContext(ppExtensionContext);
+    });
 }
 #else
 KVGEXT_EXPORT HRESULT _KRVA_D3D11_GetSupportedVersions(ID3D11Device* device, KrvaExtensionVersion* versions,
                                                         uint32_t* count)
 {
-    return GetSupportedVersions(device, versions, count);
+    return GuardedHr([&]() -> HRESULT {
+        return GetSupportedVersions(device, versions, count);
+    });
 }
 KVGEXT_EXPORT HRESULT _KRVA_DestroyDeviceExtensionContext(KrvaExtensionContext** ppExtensionContext)
 {
-    return DestroyExtensionContext(ppExtensionContext);
+    return GuardedHr([&]() -> HRESULT {
+        return DestroyExtensionContext(ppExtensionContext);
+    });
 }
 #endif
 
@@ -177,297 +216,380 @@ KVGEXT_EXPORT HRESULT _KRVA_D3D11_CreateDeviceExtensionContext(ID3D11Device* dev
                                                                 KrvaExtensionInfo* pExtensionInfo,
                                                                 KrvaExtensionAppInfo* /*pExtensionAppInfo*/)
 {
-    if (device == nullptr || ppExtensionContext == nullptr || pExtensionInfo == nullptr) return E_INVALIDARG;
-    if (!Offered(pExtensionInfo->requestedExtensionVersion)) return E_INVALIDARG;
+    return GuardedHr([&]() -> HRESULT {
+        if (device == nullptr || ppExtensionContext == nullptr || pExtensionInfo == nullptr) return E_INVALIDARG;
+        if (!Offered(pExtensionInfo->requestedExtensionVersion)) return E_INVALIDARG;
 
-    auto ext = std::make_unique<KrvaExtensionContext>();
-    ext->device = device;
-    ext->version = pExtensionInfo->requestedExtensionVersion;
-    device->AddRef();
+        auto ext = std::make_unique<KrvaExtensionContext>();
+        ext->device = device;
+        ext->version = pExtensionInfo->requestedExtensionVersion;
+        device->AddRef();
 
-    IDXGIDevice* dxgiDevice = nullptr;
-    if (SUCCEEDED(device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgiDevice)))) {
-        IDXGIAdapter* adapter = nullptr;
-        DXGI_ADAPTER_DESC desc{};
-        if (SUCCEEDED(dxgiDevice->GetAdapter(&adapter))) {
-            if (SUCCEEDED(adapter->GetDesc(&desc))) {
-                pExtensionInfo->vendorId = desc.VendorId;
-                pExtensionInfo->deviceId = desc.DeviceId;
+        IDXGIDevice* dxgiDevice = nullptr;
+        if (SUCCEEDED(device->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(&dxgiDevice)))) {
+            IDXGIAdapter* adapter = nullptr;
+            DXGI_ADAPTER_DESC desc{};
+            if (SUCCEEDED(dxgiDevice->GetAdapter(&adapter))) {
+                if (SUCCEEDED(adapter->GetDesc(&desc))) {
+                    pExtensionInfo->vendorId = desc.VendorId;
+                    pExtensionInfo->deviceId = desc.DeviceId;
+                }
+                adapter->Release();
             }
-            adapter->Release();
+            dxgiDevice->Release();
         }
-        dxgiDevice->Release();
-    }
-    pExtensionInfo->driverBuildNumber = kDriverBuildNumber;
-    std::fill(std::begin(pExtensionInfo->driverDescription), std::end(pExtensionInfo->driverDescription), 0);
-    std::copy(std::begin(kDriverDescription), std::end(kDriverDescription), pExtensionInfo->driverDescription);
-    *ppExtensionContext = ext.release();
-    return S_OK;
+        pExtensionInfo->driverBuildNumber = kDriverBuildNumber;
+        std::fill(std::begin(pExtensionInfo->driverDescription), std::end(pExtensionInfo->driverDescription), 0);
+        std::copy(std::begin(kDriverDescription), std::end(kDriverDescription), pExtensionInfo->driverDescription);
+        *ppExtensionContext = ext.release();
+        return S_OK;
+    });
 }
 
 // --- Vorx ---
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxCreateContext(KrvaExtensionContext* ext, krva_vorx_handle_t* phDriver)
 {
-    if (ext == nullptr || ext->magic != kExtensionMagic) return VORX_RESULT_ERROR_INVALID_CONTEXT;
-    if (phDriver == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    auto ctx = std::make_unique<KrvaVorxDriverContext>();
-    ctx->owner = ext;
-    ctx->upscaler = std::make_unique<kvgext::BilinearUpscaler>(ext->device);
-    *phDriver = ctx.get();
-    ext->vorxContexts.push_back(std::move(ctx));
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        if (ext == nullptr || ext->magic != kExtensionMagic) return VORX_RESULT_ERROR_INVALID_CONTEXT;
+        if (phDriver == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        auto ctx = std::make_unique<KrvaVorxDriverContext>();
+        ctx->owner = ext;
+        ctx->upscaler = std::make_unique<kvgext::TemporalUpscaler>(ext->device);
+        ctx->profiler = std::make_unique<kvgext::GpuProfiler>(ext->device);
+        *phDriver = ctx.get();
+        ext->vorxContexts.push_back(std::move(ctx));
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 #if !defined(KVGEXT_OMIT_DESTROY_CONTEXT)
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxDestroyContext(KrvaExtensionContext* ext, krva_vorx_handle_t handle)
 {
-    KVGEXT_RESOLVE(ctx);
-    ctx->magic = 0;
-    auto& owned = ext->vorxContexts;
-    owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == ctx; }),
-                owned.end());
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        ctx->magic = 0;
+        auto& owned = ext->vorxContexts;
+        owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == ctx; }),
+                    owned.end());
+        return VORX_RESULT_SUCCESS;
+    });
 }
 #endif
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxInit(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                  const vorx_d3d11_init_params_t* pInitParams)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pInitParams == nullptr || !kvgext::ScaleFactorMilli(pInitParams->qualitySetings, false) ||
-        pInitParams->outputResolution.x == 0 || pInitParams->outputResolution.y == 0 ||
-        (pInitParams->initFlags & VORX_INIT_FLAG_EXTERNAL_DESCRIPTOR_HEAP) != 0) {
-        return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    }
-    ctx->init = *pInitParams;
-    ctx->initialized = true;
-    Log(*ctx, VORX_LOGGING_LEVEL_DEBUG, "kvgext64: init output %ux%u quality %u flags 0x%x",
-        pInitParams->outputResolution.x, pInitParams->outputResolution.y, pInitParams->qualitySetings,
-        pInitParams->initFlags);
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pInitParams == nullptr || !kvgext::ScaleFactorMilli(pInitParams->qualitySetings, false) ||
+            pInitParams->outputResolution.x == 0 || pInitParams->outputResolution.y == 0 ||
+            pInitParams->outputResolution.x > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+            pInitParams->outputResolution.y > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+            (pInitParams->initFlags & VORX_INIT_FLAG_EXTERNAL_DESCRIPTOR_HEAP) != 0) {
+            return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        }
+        ctx->init = *pInitParams;
+        ctx->initialized = true;
+        ctx->upscaler->ResetHistory();
+        Log(*ctx, VORX_LOGGING_LEVEL_DEBUG, "kvgext64: init output %ux%u quality %u flags 0x%x",
+            pInitParams->outputResolution.x, pInitParams->outputResolution.y, pInitParams->qualitySetings,
+            pInitParams->initFlags);
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetInitParams(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                           vorx_d3d11_init_params_t* pInitParams)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pInitParams == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    if (!ctx->initialized) return VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT;
-    *pInitParams = ctx->init;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pInitParams == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        if (!ctx->initialized) return VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT;
+        *pInitParams = ctx->init;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxExecute(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                     const vorx_d3d11_execute_params_t* p)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (!ctx->initialized) return VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT;
-    if (p == nullptr || p->pColorTexture == nullptr || p->pVelocityTexture == nullptr || p->pOutputTexture == nullptr ||
-        (p->pDepthTexture == nullptr && (ctx->init.initFlags & VORX_INIT_FLAG_HIGH_RES_MV) == 0)) {
-        return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    }
-    ID3D11Texture2D* color = nullptr;
-    ID3D11Texture2D* output = nullptr;
-    D3D11_TEXTURE2D_DESC colorDesc{}, outputDesc{};
-    if (SUCCEEDED(p->pColorTexture->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&color)))) {
-        color->GetDesc(&colorDesc);
-        color->Release();
-    }
-    if (SUCCEEDED(p->pOutputTexture->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&output)))) {
-        output->GetDesc(&outputDesc);
-        output->Release();
-    }
-    if (color == nullptr || output == nullptr) {
-        Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: colour and output must be 2D textures");
-        return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    }
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (!ctx->initialized) return VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT;
+        if (p == nullptr || p->pColorTexture == nullptr || p->pVelocityTexture == nullptr || p->pOutputTexture == nullptr ||
+            (p->pDepthTexture == nullptr && (ctx->init.initFlags & VORX_INIT_FLAG_HIGH_RES_MV) == 0)) {
+            return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        }
+        ID3D11Texture2D* color = nullptr;
+        ID3D11Texture2D* output = nullptr;
+        D3D11_TEXTURE2D_DESC colorDesc{}, outputDesc{};
+        if (SUCCEEDED(p->pColorTexture->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&color)))) {
+            color->GetDesc(&colorDesc);
+            color->Release();
+        }
+        if (SUCCEEDED(p->pOutputTexture->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&output)))) {
+            output->GetDesc(&outputDesc);
+            output->Release();
+        }
+        if (color == nullptr || output == nullptr) {
+            Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: colour and output must be 2D textures");
+            return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        }
 
-    kvgext::UpscaleRegion region{};
-    region.inputX = p->inputColorBase.x;
-    region.inputY = p->inputColorBase.y;
-    const std::uint32_t colorRoomX = colorDesc.Width > region.inputX ? colorDesc.Width - region.inputX : 0;
-    const std::uint32_t colorRoomY = colorDesc.Height > region.inputY ? colorDesc.Height - region.inputY : 0;
-    region.inputWidth = std::min(p->inputWidth != 0 ? p->inputWidth : colorRoomX, colorRoomX);
-    region.inputHeight = std::min(p->inputHeight != 0 ? p->inputHeight : colorRoomY, colorRoomY);
-    region.outputX = p->outputColorBase.x;
-    region.outputY = p->outputColorBase.y;
-    const std::uint32_t outRoomX = outputDesc.Width > region.outputX ? outputDesc.Width - region.outputX : 0;
-    const std::uint32_t outRoomY = outputDesc.Height > region.outputY ? outputDesc.Height - region.outputY : 0;
-    region.outputWidth = std::min(ctx->init.outputResolution.x, outRoomX);
-    region.outputHeight = std::min(ctx->init.outputResolution.y, outRoomY);
-    if (region.inputWidth == 0 || region.inputHeight == 0 || region.outputWidth == 0 || region.outputHeight == 0) {
-        Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: the input or output area lies outside its texture");
-        return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    }
-    // A NaN jitter (which the runtime lets through) counts as none.
-    const float jx = std::isnan(p->jitterOffsetX) ? 0.0f : p->jitterOffsetX;
-    const float jy = std::isnan(p->jitterOffsetY) ? 0.0f : p->jitterOffsetY;
-    region.offsetX = jx * ctx->jitterScale[0];
-    region.offsetY = jy * ctx->jitterScale[1];
+        const bool highResMv = (ctx->init.initFlags & VORX_INIT_FLAG_HIGH_RES_MV) != 0;
+        const bool exposureTexture = (ctx->init.initFlags & VORX_INIT_FLAG_EXPOSURE_SCALE_TEXTURE) != 0;
+        const bool responsiveMask = (ctx->init.initFlags & VORX_INIT_FLAG_RESPONSIVE_PIXEL_MASK) != 0;
+        if ((exposureTexture && p->pExposureScaleTexture == nullptr) ||
+            (responsiveMask && p->pResponsivePixelMaskTexture == nullptr)) {
+            return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        }
 
-    std::string error;
-    if (!ctx->upscaler->Run(p->pColorTexture, p->pOutputTexture, region, error)) {
-        Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: %s", error.c_str());
-        return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    }
-    ++ctx->profiling.frameCount;
-    Log(*ctx, VORX_LOGGING_LEVEL_DEBUG, "kvgext64: upscaled %ux%u to %ux%u", region.inputWidth, region.inputHeight,
-        region.outputWidth, region.outputHeight);
-    return VORX_RESULT_SUCCESS;
+        kvgext::FrameDescription frame;
+        const std::uint32_t colorRoomX = colorDesc.Width > p->inputColorBase.x ? colorDesc.Width - p->inputColorBase.x : 0;
+        const std::uint32_t colorRoomY =
+            colorDesc.Height > p->inputColorBase.y ? colorDesc.Height - p->inputColorBase.y : 0;
+        frame.inputWidth = std::min(p->inputWidth != 0 ? p->inputWidth : colorRoomX, colorRoomX);
+        frame.inputHeight = std::min(p->inputHeight != 0 ? p->inputHeight : colorRoomY, colorRoomY);
+        const std::uint32_t outRoomX =
+            outputDesc.Width > p->outputColorBase.x ? outputDesc.Width - p->outputColorBase.x : 0;
+        const std::uint32_t outRoomY =
+            outputDesc.Height > p->outputColorBase.y ? outputDesc.Height - p->outputColorBase.y : 0;
+        frame.outputWidth = std::min(ctx->init.outputResolution.x, outRoomX);
+        frame.outputHeight = std::min(ctx->init.outputResolution.y, outRoomY);
+        if (frame.inputWidth == 0 || frame.inputHeight == 0 || frame.outputWidth == 0 || frame.outputHeight == 0) {
+            Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: the input or output area lies outside its texture");
+            return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        }
+        auto point = [](const vorx_coord_t& c) {
+            return kvgext::Point2{static_cast<std::int32_t>(std::min<std::uint32_t>(c.x, 1u << 30)),
+                                  static_cast<std::int32_t>(std::min<std::uint32_t>(c.y, 1u << 30))};
+        };
+        frame.colorBase = point(p->inputColorBase);
+        frame.motionBase = point(p->inputMotionVectorBase);
+        frame.depthBase = point(p->inputDepthBase);
+        frame.maskBase = point(p->inputResponsiveMaskBase);
+        frame.outputBase = point(p->outputColorBase);
+        frame.jitterX = p->jitterOffsetX;
+        frame.jitterY = p->jitterOffsetY;
+        frame.jitterScaleX = ctx->jitterScale[0];
+        frame.jitterScaleY = ctx->jitterScale[1];
+        frame.velocityScaleX = ctx->velocityScale[0];
+        frame.velocityScaleY = ctx->velocityScale[1];
+        frame.exposure = exposureTexture ? ctx->exposureMultiplier : p->exposureScale * ctx->exposureMultiplier;
+        frame.highResMotionVectors = highResMv;
+        frame.sharpness = kvgext::SharpnessForNetworkModel(ctx->networkModel);
+
+        kvgext::TemporalInputs inputs;
+        inputs.color = p->pColorTexture;
+        inputs.velocity = p->pVelocityTexture;
+        inputs.depth = highResMv ? nullptr : p->pDepthTexture;
+        inputs.exposure = exposureTexture ? p->pExposureScaleTexture : nullptr;
+        inputs.mask = responsiveMask ? p->pResponsivePixelMaskTexture : nullptr;
+        inputs.output = p->pOutputTexture;
+        if (p->resetHistory != 0) ctx->upscaler->ResetHistory();
+
+        ComPtr<ID3D11DeviceContext> immediate;
+        ctx->owner->device->GetImmediateContext(&immediate);
+        std::string error;
+        ctx->profiler->Begin(immediate.Get(), ctx->framesExecuted);
+        const kvgext::Outcome outcome = ctx->upscaler->Run(inputs, frame, error);
+        ctx->profiler->End(immediate.Get());
+        if (outcome != kvgext::Outcome::ok) {
+            Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: %s", error.c_str());
+            return outcome == kvgext::Outcome::refused ? VORX_RESULT_ERROR_INVALID_ARGUMENT
+                                                       : VORX_RESULT_ERROR_UNEXPECTED;
+        }
+        ++ctx->framesExecuted;
+        Log(*ctx, VORX_LOGGING_LEVEL_DEBUG, "kvgext64: upscaled %ux%u to %ux%u", frame.inputWidth, frame.inputHeight,
+            frame.outputWidth, frame.outputHeight);
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetVersion(KrvaExtensionContext* ext, vorx_version_t* pVersion)
 {
-    // The interface version this extension context was created with, then our implementation's.
-    if (pVersion == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    if (ext != nullptr && ext->magic == kExtensionMagic) {
-        *pVersion = {static_cast<uint16_t>(ext->version.major), static_cast<uint16_t>(ext->version.minor),
-                     static_cast<uint16_t>(ext->version.revision), 0};
-    } else {
-        *pVersion = kVorxImplementationVersion;
-    }
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        // The interface version this extension context was created with, then our implementation's.
+        if (pVersion == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        if (ext != nullptr && ext->magic == kExtensionMagic) {
+            *pVersion = {static_cast<uint16_t>(ext->version.major), static_cast<uint16_t>(ext->version.minor),
+                         static_cast<uint16_t>(ext->version.revision), 0};
+        } else {
+            *pVersion = kVorxImplementationVersion;
+        }
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetKorvaLuFXVersion(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                                 vorx_version_t* pVersion)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pVersion == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    *pVersion = kLuFXVersion;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pVersion == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        *pVersion = kLuFXVersion;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetInputResolution(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                                const vorx_2d_t* pOutputResolution,
                                                                uint32_t qualitySettings, vorx_2d_t* pInputResolution)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pOutputResolution == nullptr || pInputResolution == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    const auto input = kvgext::InputResolution({pOutputResolution->x, pOutputResolution->y}, qualitySettings,
-                                               ctx->legacyScaleFactors);
-    if (!input) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    *pInputResolution = {input->x, input->y};
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pOutputResolution == nullptr || pInputResolution == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        const auto input = kvgext::InputResolution({pOutputResolution->x, pOutputResolution->y}, qualitySettings,
+                                                   ctx->legacyScaleFactors);
+        if (!input) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        *pInputResolution = {input->x, input->y};
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetOptimalInputResolution(
     KrvaExtensionContext* ext, krva_vorx_handle_t handle, const vorx_2d_t* pOutputResolution, uint32_t qualitySettings,
     vorx_2d_t* pInputResolutionOptimal, vorx_2d_t* pInputResolutionMin, vorx_2d_t* pInputResolutionMax)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pOutputResolution == nullptr || pInputResolutionOptimal == nullptr || pInputResolutionMin == nullptr ||
-        pInputResolutionMax == nullptr) {
-        return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    }
-    const auto range = kvgext::OptimalInputResolution({pOutputResolution->x, pOutputResolution->y}, qualitySettings,
-                                                      ctx->legacyScaleFactors);
-    if (!range) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    *pInputResolutionOptimal = {range->optimal.x, range->optimal.y};
-    *pInputResolutionMin = {range->minimum.x, range->minimum.y};
-    *pInputResolutionMax = {range->maximum.x, range->maximum.y};
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pOutputResolution == nullptr || pInputResolutionOptimal == nullptr || pInputResolutionMin == nullptr ||
+            pInputResolutionMax == nullptr) {
+            return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        }
+        const auto range = kvgext::OptimalInputResolution({pOutputResolution->x, pOutputResolution->y}, qualitySettings,
+                                                          ctx->legacyScaleFactors);
+        if (!range) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        *pInputResolutionOptimal = {range->optimal.x, range->optimal.y};
+        *pInputResolutionMin = {range->minimum.x, range->minimum.y};
+        *pInputResolutionMax = {range->maximum.x, range->maximum.y};
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetJitterScale(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                            float* pX, float* pY)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pX == nullptr || pY == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    *pX = ctx->jitterScale[0];
-    *pY = ctx->jitterScale[1];
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pX == nullptr || pY == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        *pX = ctx->jitterScale[0];
+        *pY = ctx->jitterScale[1];
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetVelocityScale(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                              float* pX, float* pY)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pX == nullptr || pY == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    *pX = ctx->velocityScale[0];
-    *pY = ctx->velocityScale[1];
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pX == nullptr || pY == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        *pX = ctx->velocityScale[0];
+        *pY = ctx->velocityScale[1];
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetJitterScale(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                            float x, float y)
 {
-    KVGEXT_RESOLVE(ctx);
-    ctx->jitterScale[0] = x;
-    ctx->jitterScale[1] = y;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        ctx->jitterScale[0] = x;
+        ctx->jitterScale[1] = y;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetVelocityScale(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                              float x, float y)
 {
-    KVGEXT_RESOLVE(ctx);
-    ctx->velocityScale[0] = x;
-    ctx->velocityScale[1] = y;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        ctx->velocityScale[0] = x;
+        ctx->velocityScale[1] = y;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetExposureMultiplier(KrvaExtensionContext* ext,
                                                                   krva_vorx_handle_t handle, float scale)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (!(scale > 0.0f)) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    ctx->exposureMultiplier = scale;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (!(scale > 0.0f)) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        ctx->exposureMultiplier = scale;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetExposureMultiplier(KrvaExtensionContext* ext,
                                                                   krva_vorx_handle_t handle, float* pScale)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pScale == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    *pScale = ctx->exposureMultiplier;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pScale == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        *pScale = ctx->exposureMultiplier;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetLoggingCallback(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                                int32_t loggingLevel, vorx_app_log_callback_t callback)
 {
-    KVGEXT_RESOLVE(ctx);
-    ctx->logLevel = loggingLevel;
-    ctx->callback = callback;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        ctx->logLevel = loggingLevel;
+        ctx->callback = callback;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxIsOptimalDriver(KrvaExtensionContext* ext, krva_vorx_handle_t handle)
 {
-    KVGEXT_RESOLVE(ctx);
-    (void)ctx;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        (void)ctx;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 #if !defined(KVGEXT_OMIT_SELECT_NETWORK_MODEL)
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSelectNetworkModel(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                                uint32_t network)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (network > VORX_NETWORK_MODEL_SMOOTH) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    ctx->networkModel = network;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (network > VORX_NETWORK_MODEL_SMOOTH) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        ctx->networkModel = network;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 #endif
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetProfilingData(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                              vorx_profiling_data_t** pProfilingData)
 {
-    KVGEXT_RESOLVE(ctx);
-    if (pProfilingData == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
-    *pProfilingData = &ctx->profiling;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        if (pProfilingData == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        ComPtr<ID3D11DeviceContext> immediate;
+        ctx->owner->device->GetImmediateContext(&immediate);
+        *pProfilingData = ctx->profiler->Collect(immediate.Get());
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxForceLegacyScaleFactors(KrvaExtensionContext* ext,
                                                                     krva_vorx_handle_t handle, uint32_t force)
 {
-    KVGEXT_RESOLVE(ctx);
-    ctx->legacyScaleFactors = force != 0;
-    return VORX_RESULT_SUCCESS;
+    return Guarded([&]() -> vorx_result_t {
+        KVGEXT_RESOLVE(ctx);
+        ctx->legacyScaleFactors = force != 0;
+        return VORX_RESULT_SUCCESS;
+    });
 }
 
 // --- crash-dump and application-information hooks ---
@@ -478,13 +600,15 @@ KVGEXT_EXPORT void _KRVA_D3D12_GpuCrashDumpOnDeviceDestroy(void* /*pDevice*/) { 
 
 KVGEXT_EXPORT HRESULT _KRVA_D3D12_GetApplicationInfo(KrvaApplicationInfo* pInfo)
 {
-    if (pInfo == nullptr || pInfo->size < sizeof(KrvaApplicationInfo)) return E_INVALIDARG;
-    const CrashDumpState& state = CrashDumps();
-    pInfo->liveCommandLists = state.liveCommandLists;
-    pInfo->devicesDestroyed = state.devicesDestroyed;
-    pInfo->registeredCallbacks = state.callbacks;
-    pInfo->lastCommandList = state.lastCommandList;
-    return S_OK;
+    return GuardedHr([&]() -> HRESULT {
+        if (pInfo == nullptr || pInfo->size < sizeof(KrvaApplicationInfo)) return E_INVALIDARG;
+        const CrashDumpState& state = CrashDumps();
+        pInfo->liveCommandLists = state.liveCommandLists;
+        pInfo->devicesDestroyed = state.devicesDestroyed;
+        pInfo->registeredCallbacks = state.callbacks;
+        pInfo->lastCommandList = state.lastCommandList;
+        return S_OK;
+    });
 }
 
 KVGEXT_EXPORT void _KRVA_D3D12_GetGpuCrashDumpBufferInfo(KrvaCrashDumpBufferInfo* pInfo)

@@ -26,8 +26,8 @@ extern "C" {
 
 /*
  * PCI vendor ID of Korva GPUs as reported by DXGI. 0x4B56 ("KV") is assigned
- * to no vendor in the PCI ID registry, so no player's NVIDIA, AMD, Intel,
- * Qualcomm, ARM, Microsoft (WARP) or virtual adapter can be mistaken for one.
+ * to no vendor in the PCI ID registry, so no other vendor's adapter, no
+ * software rasteriser (WARP) and no virtual adapter can be mistaken for one.
  * Wine reports an NVIDIA adapter (0x10de) by default.
  */
 #define KORVA_VENDOR_ID 0x4B56u

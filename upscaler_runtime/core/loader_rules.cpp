@@ -46,6 +46,12 @@ std::optional<std::wstring> LibraryPathInFolder(std::wstring_view folder)
     return path;
 }
 
+std::optional<std::wstring> DriverFolderCandidate(std::wstring_view driverFolder)
+{
+    if (driverFolder.empty()) return std::nullopt;
+    return LibraryPathInFolder(driverFolder);
+}
+
 std::wstring LibraryPathBeside(std::wstring_view filePath)
 {
     const std::size_t slash = filePath.rfind(L'\\');

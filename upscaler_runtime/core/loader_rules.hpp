@@ -38,6 +38,13 @@ bool AltPathLengthAccepted(std::size_t valueLength);
 // when that does not fit the path buffer with its terminator.
 std::optional<std::wstring> LibraryPathInFolder(std::wstring_view folder);
 
+// The candidate of the display-device step for the chosen device's driver
+// folder. An empty folder (no driver-store location was found) is no
+// candidate: it would make the bare "\kvgext64.dll" at the root of the
+// current drive, a folder anyone may write to; the search goes on with the
+// loaded driver modules instead.
+std::optional<std::wstring> DriverFolderCandidate(std::wstring_view driverFolder);
+
 // A file path with everything after its last backslash replaced by the
 // library name; the bare library name when there is no backslash or the
 // result does not fit.

@@ -125,6 +125,12 @@ typedef struct vorx_profiled_frame_data {
     uint64_t gpuDurationNanoseconds;
 } vorx_profiled_frame_data_t;
 
+/* vorxGetProfilingData: the GPU time of each vorxD3D11Execute finished since the
+   previous call (at most 64, oldest first; frameIndex counts executes from 0).
+   frames holds frameCount records and is NULL when frameCount is 0; both stay
+   valid until the next vorxGetProfilingData on the context or its destruction.
+   A frame whose GPU clock was unreliable is left out; anyProfilingDataInProgress
+   is 1 while measured frames are still on the GPU. */
 typedef struct vorx_profiling_data {
     uint64_t frameCount;
     vorx_profiled_frame_data_t* frames;

@@ -33,9 +33,15 @@ typedef struct vorx_d3d11_init_params {
 typedef struct vorx_d3d11_execute_params {
     /* Rendered frame at input resolution; needs shader-resource binding. */
     ID3D11Resource* pColorTexture;
-    /* Motion vectors in pixels (x, y). */
+    /* Motion vectors (x, y): for each pixel, where its surface was in the previous
+       frame minus where it is now, in pixels of this texture (input pixels, or
+       output pixels with VORX_INIT_FLAG_HIGH_RES_MV), +x to the right, +y down,
+       after multiplication by the velocity scale (vorxSetVelocityScale, default 1, 1).
+       They carry no jitter: the same surface point gives the same vector whatever
+       the frame's jitter. */
     ID3D11Resource* pVelocityTexture;
-    /* Needed unless VORX_INIT_FLAG_HIGH_RES_MV; must be NULL with it. */
+    /* Needed unless VORX_INIT_FLAG_HIGH_RES_MV; must be NULL with it. Smaller is
+       nearer (0 near, 1 far); reversed depth is not supported. */
     ID3D11Resource* pDepthTexture;
     /* Needed with VORX_INIT_FLAG_EXPOSURE_SCALE_TEXTURE, NULL otherwise. */
     ID3D11Resource* pExposureScaleTexture;
@@ -43,10 +49,18 @@ typedef struct vorx_d3d11_execute_params {
     ID3D11Resource* pResponsivePixelMaskTexture;
     /* Upscaled result; needs unordered-access or render-target binding. */
     ID3D11Resource* pOutputTexture;
-    /* Sub-pixel offset of this frame's projection, in input pixels, -0.5 to 0.5. */
+    /* Jitter: where this frame sampled the scene inside each input pixel, relative
+       to the pixel's centre, in input pixels (-0.5 to 0.5), +x to the right and +y
+       downward (texture rows), times the jitter scale (vorxSetJitterScale, default
+       1, 1). Pixel (i, j) of pColorTexture shows the scene at
+       (i + 0.5 + jitterOffsetX, j + 0.5 + jitterOffsetY) in input pixels. With a
+       perspective projection matrix P (row vectors, clip y up) that is
+       P[2][0] -= 2 * jitterOffsetX / inputWidth and
+       P[2][1] += 2 * jitterOffsetY / inputHeight. */
     float jitterOffsetX;
     float jitterOffsetY;
-    /* Greater than 0. */
+    /* Greater than 0: the colour is multiplied by it (and by the exposure
+       multiplier) before the upscaler's tonemapped blend and divided afterwards. */
     float exposureScale;
     /* Non-zero when the history must be dropped (camera cut). */
     uint32_t resetHistory;

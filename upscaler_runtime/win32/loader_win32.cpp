@@ -235,9 +235,9 @@ std::optional<std::wstring> CandidateFromDisplayDevices(std::uint32_t vendorId, 
     if (chosen) {
         const DisplayDriverEntry& entry = devices[*chosen];
         api.Release();
-        // A driver folder too long for a path is treated like no choice:
-        // the loaded-module step may still find the library.
-        if (std::optional<std::wstring> path = LibraryPathInFolder(entry.driverFolder)) {
+        // A driver folder that is empty or too long for a path is treated like
+        // no choice: the loaded-module step may still find the library.
+        if (std::optional<std::wstring> path = DriverFolderCandidate(entry.driverFolder)) {
             LoaderLog(kLogDebug,
                       "Loading Korva Extensions library using: Device[%d%s] | VendorID=0x%04x DeviceID=0x%04x | "
                       "Path: \"%S\"... ",

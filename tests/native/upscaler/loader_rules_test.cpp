@@ -50,6 +50,15 @@ TEST(LoaderPaths, LibraryInFolderMustFitThePathBuffer)
     EXPECT_FALSE(LibraryPathInFolder(std::wstring(248, L'a')).has_value());
 }
 
+TEST(LoaderPaths, EmptyDriverFolderIsNoCandidate)
+{
+    // Never "\kvgext64.dll" at the root of the current drive.
+    EXPECT_FALSE(DriverFolderCandidate(L"").has_value());
+    EXPECT_EQ(DriverFolderCandidate(L"C:\\Windows\\System32\\DriverStore\\FileRepository\\oem7.inf_amd64").value(),
+              L"C:\\Windows\\System32\\DriverStore\\FileRepository\\oem7.inf_amd64\\kvgext64.dll");
+    EXPECT_FALSE(DriverFolderCandidate(std::wstring(247, L'a')).has_value());
+}
+
 TEST(LoaderPaths, LibraryBesideReplacesTheFileName)
 {
     EXPECT_EQ(LibraryPathBeside(L"C:\\Games\\Vandrels\\Vandrels.exe"), L"C:\\Games\\Vandrels\\kvgext64.dll");

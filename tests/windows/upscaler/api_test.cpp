@@ -343,10 +343,19 @@ TEST_F(KorvaContext, FullFrameIsUpscaledOnTheGpu)
     const vorx_d3d11_execute_params_t exec = Frame();
     ASSERT_EQ(vorxD3D11Execute(ctx_, &exec), VORX_RESULT_SUCCESS);
     EXPECT_TRUE(gLog.empty());
-    EXPECT_LE(MaxDifference(ReadBack(device_.Get(), output_.Get()), BilinearReference(input_, 128, 72)), 2);
+    // A first frame (no history yet) comes close to a bilinear resize.
+    EXPECT_LE(MeanDifference(ReadBack(device_.Get(), output_.Get()), BilinearReference(input_, 128, 72)), 24.0);
+    // The frame's GPU time is reported once the GPU is done with it, never a count without times.
     vorx_profiling_data_t* profiling = nullptr;
-    ASSERT_EQ(vorxGetProfilingData(ctx_, &profiling), VORX_RESULT_SUCCESS);
-    EXPECT_EQ(profiling->frameCount, 1u);
+    std::uint64_t reported = 0;
+    for (int attempt = 0; attempt < 500 && reported == 0; ++attempt) {
+        ASSERT_EQ(vorxGetProfilingData(ctx_, &profiling), VORX_RESULT_SUCCESS);
+        reported = profiling->frameCount;
+        if (reported == 0) Sleep(10);
+    }
+    ASSERT_EQ(reported, 1u);
+    ASSERT_NE(profiling->frames, nullptr);
+    EXPECT_GT(profiling->frames[0].gpuDurationNanoseconds, 0u);
 }
 
 TEST_F(KorvaContext, QueriesAndSettingsReachTheDriver)

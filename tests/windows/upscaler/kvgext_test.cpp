@@ -19,6 +19,12 @@ Fn Entry(HMODULE module, const char* name)
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// Mean channel difference allowed between a first frame (no history) and a
+// bilinear resize of a high-contrast pattern: the reconstruction and its
+// sharpening are not bilinear (the quality itself is judged against a truth in
+// temporal_test.cpp).
+constexpr double kFirstFrameTolerance = 24.0;
+
 std::vector<std::pair<std::string, int>> gDriverLog;
 void CollectLog(const char* message, vorx_logging_level_t level) { gDriverLog.emplace_back(message, level); }
 
@@ -69,7 +75,7 @@ protected:
 
     // Uploads `image` as the colour texture, upscales into `output` and reads it back.
     Rgba8Image Upscale(const Rgba8Image& image, ID3D11Texture2D* output, float jitterX = 0.0f, float jitterY = 0.0f,
-                       UINT colorBind = D3D11_BIND_SHADER_RESOURCE)
+                       UINT colorBind = D3D11_BIND_SHADER_RESOURCE, bool reset = true)
     {
         auto color = CreateTexture(device_.Get(), image.width, image.height, DXGI_FORMAT_R8G8B8A8_UNORM, colorBind,
                                    image.pixels.data(), image.width * 4);
@@ -85,6 +91,7 @@ protected:
         exec.jitterOffsetX = jitterX;
         exec.jitterOffsetY = jitterY;
         exec.exposureScale = 1.0f;
+        exec.resetHistory = reset ? 1 : 0;
         EXPECT_EQ(execute_(ext_, driver_, &exec), 0);
         return ReadBack(device_.Get(), output);
     }
@@ -138,7 +145,7 @@ TEST_F(DriverLibrary, UpscalesIntoAnUnorderedAccessOutput)
     auto output = CreateTexture(device_.Get(), 128, 72, DXGI_FORMAT_R8G8B8A8_UNORM,
                                 D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE);
     const Rgba8Image result = Upscale(input, output.Get());
-    EXPECT_LE(MaxDifference(result, BilinearReference(input, 128, 72)), 2);
+    EXPECT_LE(MeanDifference(result, BilinearReference(input, 128, 72)), kFirstFrameTolerance);
 }
 
 TEST_F(DriverLibrary, UpscalesIntoRenderTargetsAndPlainTextures)
@@ -148,11 +155,12 @@ TEST_F(DriverLibrary, UpscalesIntoRenderTargetsAndPlainTextures)
     const Rgba8Image reference = BilinearReference(input, 128, 72);
     for (UINT bind : {UINT(D3D11_BIND_RENDER_TARGET), UINT(D3D11_BIND_SHADER_RESOURCE)}) {
         auto output = CreateTexture(device_.Get(), 128, 72, DXGI_FORMAT_R8G8B8A8_UNORM, bind);
-        EXPECT_LE(MaxDifference(Upscale(input, output.Get()), reference), 2) << bind;
+        EXPECT_LE(MeanDifference(Upscale(input, output.Get()), reference), kFirstFrameTolerance) << bind;
     }
     // A colour texture that shaders cannot read is copied first.
     auto output = CreateTexture(device_.Get(), 128, 72, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_UNORDERED_ACCESS);
-    EXPECT_LE(MaxDifference(Upscale(input, output.Get(), 0, 0, D3D11_BIND_RENDER_TARGET), reference), 2);
+    EXPECT_LE(MeanDifference(Upscale(input, output.Get(), 0, 0, D3D11_BIND_RENDER_TARGET), reference),
+              kFirstFrameTolerance);
 }
 
 TEST_F(DriverLibrary, JitterIsTakenOutScaledByTheJitterScale)
@@ -160,11 +168,15 @@ TEST_F(DriverLibrary, JitterIsTakenOutScaledByTheJitterScale)
     Init(96, 54);
     const Rgba8Image input = TestPattern(48, 27);
     auto output = CreateTexture(device_.Get(), 96, 54, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_UNORDERED_ACCESS);
-    EXPECT_LE(MaxDifference(Upscale(input, output.Get(), 0.25f, -0.5f), BilinearReference(input, 96, 54, 0.25f, -0.5f)),
-              2);
+    // A first frame lies where its samples were taken: nearer the resize with the
+    // same jitter taken out than with the opposite one.
+    Rgba8Image result = Upscale(input, output.Get(), 0.25f, -0.5f, D3D11_BIND_SHADER_RESOURCE, true);
+    EXPECT_LT(MeanDifference(result, BilinearReference(input, 96, 54, 0.25f, -0.5f)),
+              MeanDifference(result, BilinearReference(input, 96, 54, -0.25f, 0.5f)));
     ASSERT_EQ(setJitterScale_(ext_, driver_, 2.0f, 0.0f), 0);
-    EXPECT_LE(MaxDifference(Upscale(input, output.Get(), 0.25f, -0.5f), BilinearReference(input, 96, 54, 0.5f, 0.0f)),
-              2);
+    result = Upscale(input, output.Get(), 0.25f, -0.5f, D3D11_BIND_SHADER_RESOURCE, true);
+    EXPECT_LT(MeanDifference(result, BilinearReference(input, 96, 54, 0.5f, 0.0f)),
+              MeanDifference(result, BilinearReference(input, 96, 54, 0.25f, -0.5f)));
 }
 
 TEST_F(DriverLibrary, ExecuteBeforeInitIsUninitialized)

@@ -304,4 +304,21 @@ TEST_F(DisplayDeviceStep, KorvaDeviceWithoutDriverFolderTakesAnyDriverStoreModul
     FreeLibrary(module);
 }
 
+TEST_F(DisplayDeviceStep, ChosenDeviceWithoutDriverFolderGoesOnToTheLoadedModules)
+{
+    // The Korva device matches by its IDs, but no driver-store folder is known for it:
+    // the search must not try "\kvgext64.dll" at the drive's root but go on to step 5.
+    SetEnvironmentVariableW(L"STANDIN_DISPLAY_DEVICES", L"PCI\\VEN_4B56&DEV_0470\\3&2,ok,");
+    const std::wstring other = temp_.Make(L"Windows\\System32\\DriverStore\\FileRepository\\other.inf_amd64");
+    CopyInto(Library(), other, L"someumd64.dll");
+    CopyInto(Library(), other, L"kvgext64.dll");
+    HMODULE module = LoadLibraryW((other + L"\\someumd64.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Search(false, KORVA_VENDOR_ID, 0x0470), other + L"\\kvgext64.dll");
+    const auto lines = capture_.Lines();
+    EXPECT_FALSE(AnyLineContains(lines, "Loading Korva Extensions library using")) << Joined(lines);
+    EXPECT_FALSE(AnyLineContains(lines, "\"\\kvgext64.dll\"")) << Joined(lines);
+    FreeLibrary(module);
+}
+
 } // namespace

@@ -258,6 +258,16 @@ Rgba8Image BilinearReference(const Rgba8Image& input, std::uint32_t outWidth, st
     return out;
 }
 
+double MeanDifference(const Rgba8Image& a, const Rgba8Image& b)
+{
+    if (a.width != b.width || a.height != b.height) return 1e9;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        if (i % 4 != 3) sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    }
+    return sum / (double(a.pixels.size()) * 3.0 / 4.0);
+}
+
 int MaxDifference(const Rgba8Image& a, const Rgba8Image& b)
 {
     if (a.width != b.width || a.height != b.height) return 256;

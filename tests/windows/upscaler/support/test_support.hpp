@@ -77,13 +77,16 @@ ComPtr<ID3D11Texture2D> CreateTexture(ID3D11Device* device, std::uint32_t width,
                                       UINT rowPitch = 0);
 Rgba8Image ReadBack(ID3D11Device* device, ID3D11Texture2D* texture);
 
-// What the upscaler should produce: bilinear with texel centres at whole
-// numbers, indices clamped to the input, the jitter subtracted.
+// A bilinear resize with texel centres at whole numbers, indices clamped to
+// the input, the jitter subtracted: what the first frame of an upscale (no
+// history yet) should come close to.
 Rgba8Image BilinearReference(const Rgba8Image& input, std::uint32_t outWidth, std::uint32_t outHeight,
                              float jitterX = 0.0f, float jitterY = 0.0f);
 
 // Largest channel difference, and where.
 int MaxDifference(const Rgba8Image& a, const Rgba8Image& b);
+// Mean channel difference (colour channels only).
+double MeanDifference(const Rgba8Image& a, const Rgba8Image& b);
 
 // HKLM\SOFTWARE\Microsoft\DirectX\<subkey> with AdapterLuid and, if given, DriverVersion;
 // removed at the end.

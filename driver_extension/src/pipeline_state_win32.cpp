@@ -1,0 +1,106 @@
+#include "pipeline_state_win32.hpp"
+
+namespace kvgext {
+
+template <typename Shader>
+void SavedPipeline::Stage<Shader>::Release()
+{
+    for (UINT i = 0; i < instanceCount && i < 256; ++i) {
+        if (instances[i]) instances[i]->Release();
+    }
+}
+
+template <typename T, std::size_t N>
+static void ReleaseAll(T* (&items)[N])
+{
+    for (T*& item : items) {
+        if (item) item->Release();
+        item = nullptr;
+    }
+}
+
+SavedPipeline::SavedPipeline(ID3D11DeviceContext* c) : context_(c)
+{
+    c->IAGetPrimitiveTopology(&topology_);
+    c->IAGetInputLayout(&layout_);
+    c->VSGetShader(&vs_.shader, vs_.instances, &vs_.instanceCount);
+    c->HSGetShader(&hs_.shader, hs_.instances, &hs_.instanceCount);
+    c->DSGetShader(&ds_.shader, ds_.instances, &ds_.instanceCount);
+    c->GSGetShader(&gs_.shader, gs_.instances, &gs_.instanceCount);
+    c->PSGetShader(&ps_.shader, ps_.instances, &ps_.instanceCount);
+    c->PSGetShaderResources(0, kShaderResources, psViews_);
+    c->PSGetSamplers(0, 1, &psSampler_);
+    c->PSGetConstantBuffers(0, 1, &psConstants_);
+    c->RSGetState(&rasterizer_);
+    c->RSGetViewports(&viewportCount_, viewports_);
+    c->OMGetBlendState(&blend_, blendFactor_, &sampleMask_);
+    c->OMGetDepthStencilState(&depth_, &stencilRef_);
+    c->OMGetRenderTargetsAndUnorderedAccessViews(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, targets_, &depthView_, 0,
+                                                 D3D11_PS_CS_UAV_REGISTER_COUNT, uavs_);
+    c->GetPredication(&predicate_, &predicateValue_);
+}
+
+void SavedPipeline::ClearUnusedStages()
+{
+    context_->HSSetShader(nullptr, nullptr, 0);
+    context_->DSSetShader(nullptr, nullptr, 0);
+    context_->GSSetShader(nullptr, nullptr, 0);
+    context_->SetPredication(nullptr, FALSE);
+    context_->IASetInputLayout(nullptr);
+    context_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context_->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+    context_->OMSetDepthStencilState(nullptr, 0);
+}
+
+SavedPipeline::~SavedPipeline()
+{
+    ID3D11DeviceContext* c = context_;
+    // Our views leave the pixel shader first, so that the game's targets can be bound again.
+    ID3D11ShaderResourceView* none[kShaderResources] = {};
+    c->PSSetShaderResources(0, kShaderResources, none);
+    c->IASetPrimitiveTopology(topology_);
+    c->IASetInputLayout(layout_.Get());
+    c->VSSetShader(vs_.shader.Get(), vs_.instances, vs_.shader ? vs_.instanceCount : 0);
+    c->HSSetShader(hs_.shader.Get(), hs_.instances, hs_.shader ? hs_.instanceCount : 0);
+    c->DSSetShader(ds_.shader.Get(), ds_.instances, ds_.shader ? ds_.instanceCount : 0);
+    c->GSSetShader(gs_.shader.Get(), gs_.instances, gs_.shader ? gs_.instanceCount : 0);
+    c->PSSetShader(ps_.shader.Get(), ps_.instances, ps_.shader ? ps_.instanceCount : 0);
+    c->RSSetState(rasterizer_.Get());
+    c->RSSetViewports(viewportCount_, viewports_);
+    c->OMSetBlendState(blend_.Get(), blendFactor_, sampleMask_);
+    c->OMSetDepthStencilState(depth_.Get(), stencilRef_);
+    UINT targetCount = 0;
+    for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i) {
+        if (targets_[i]) targetCount = i + 1;
+    }
+    bool anyUav = false;
+    for (UINT i = targetCount; i < D3D11_PS_CS_UAV_REGISTER_COUNT; ++i) anyUav = anyUav || uavs_[i] != nullptr;
+    if (anyUav) {
+        // Counters keep their current values (-1).
+        UINT keep[D3D11_PS_CS_UAV_REGISTER_COUNT];
+        for (UINT& k : keep) k = ~0u;
+        c->OMSetRenderTargetsAndUnorderedAccessViews(targetCount, targets_, depthView_, targetCount,
+                                                     D3D11_PS_CS_UAV_REGISTER_COUNT - targetCount,
+                                                     uavs_ + targetCount, keep);
+    } else {
+        c->OMSetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, targets_, depthView_);
+    }
+    c->PSSetShaderResources(0, kShaderResources, psViews_);
+    c->PSSetSamplers(0, 1, &psSampler_);
+    c->PSSetConstantBuffers(0, 1, &psConstants_);
+    c->SetPredication(predicate_.Get(), predicateValue_);
+
+    vs_.Release();
+    hs_.Release();
+    ds_.Release();
+    gs_.Release();
+    ps_.Release();
+    ReleaseAll(psViews_);
+    ReleaseAll(targets_);
+    ReleaseAll(uavs_);
+    if (psSampler_) psSampler_->Release();
+    if (psConstants_) psConstants_->Release();
+    if (depthView_) depthView_->Release();
+}
+
+} // namespace kvgext

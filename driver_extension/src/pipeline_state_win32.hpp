@@ -1,0 +1,59 @@
+// The game's pipeline state on the immediate context: everything our passes
+// set or that would change what our draws do (hull, domain and geometry
+// shaders, predication, unordered-access views of the output merger) is taken
+// before the passes, cleared, and put back afterwards.
+#pragma once
+
+#include <d3d11.h>
+#include <wrl/client.h>
+
+namespace kvgext {
+
+class SavedPipeline {
+public:
+    explicit SavedPipeline(ID3D11DeviceContext* context);
+    ~SavedPipeline(); // puts everything back
+    SavedPipeline(const SavedPipeline&) = delete;
+    SavedPipeline& operator=(const SavedPipeline&) = delete;
+
+    // Unbinds the stages our draws do not use.
+    void ClearUnusedStages();
+
+    static constexpr UINT kShaderResources = 11; // pixel-shader slots our passes use
+
+private:
+    template <typename Shader>
+    struct Stage {
+        Microsoft::WRL::ComPtr<Shader> shader;
+        ID3D11ClassInstance* instances[256] = {};
+        UINT instanceCount = 256;
+        void Release();
+    };
+
+    ID3D11DeviceContext* context_;
+    D3D11_PRIMITIVE_TOPOLOGY topology_{};
+    Microsoft::WRL::ComPtr<ID3D11InputLayout> layout_;
+    Stage<ID3D11VertexShader> vs_;
+    Stage<ID3D11HullShader> hs_;
+    Stage<ID3D11DomainShader> ds_;
+    Stage<ID3D11GeometryShader> gs_;
+    Stage<ID3D11PixelShader> ps_;
+    ID3D11ShaderResourceView* psViews_[kShaderResources] = {};
+    ID3D11SamplerState* psSampler_ = nullptr;
+    ID3D11Buffer* psConstants_ = nullptr;
+    Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizer_;
+    UINT viewportCount_ = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
+    D3D11_VIEWPORT viewports_[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE]{};
+    Microsoft::WRL::ComPtr<ID3D11BlendState> blend_;
+    float blendFactor_[4]{};
+    UINT sampleMask_ = 0;
+    Microsoft::WRL::ComPtr<ID3D11DepthStencilState> depth_;
+    UINT stencilRef_ = 0;
+    ID3D11RenderTargetView* targets_[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+    ID3D11DepthStencilView* depthView_ = nullptr;
+    ID3D11UnorderedAccessView* uavs_[D3D11_PS_CS_UAV_REGISTER_COUNT] = {};
+    Microsoft::WRL::ComPtr<ID3D11Predicate> predicate_;
+    BOOL predicateValue_ = FALSE;
+};
+
+} // namespace kvgext

@@ -1,0 +1,16 @@
+// The system's run-time HLSL compiler (d3dcompiler_47.dll), loaded once.
+#pragma once
+
+#include <d3dcommon.h>
+#include <wrl/client.h>
+
+#include <string>
+
+namespace kvgext {
+
+enum class CompileResult { ok, no_compiler, rejected };
+
+CompileResult CompileShader(const char* source, const char* name, const char* entry, const char* target,
+                            Microsoft::WRL::ComPtr<ID3DBlob>& code, std::string& error);
+
+} // namespace kvgext

@@ -1,0 +1,219 @@
+#include "temporal_shaders.hpp"
+
+namespace kvgext {
+
+// Shader model 4 pixel shaders only, with every helper written as a macro and
+// no intrinsic beyond the plain arithmetic ones, and no loops: the run-time
+// compiler that ships with Wine 8 knows neither compute-shader semantics nor
+// user functions, nor exp, sqrt, frac, rcp, step, any or the ?: operator, and
+// its loops come out wrong.
+//
+// Colours travel tonemapped (c / (1 + max(c)), after the exposure) and in
+// YCoCg between the accumulation and the output pass, so that the blend and
+// the neighbourhood clipping see a bounded, perceptually even signal.
+extern const char kTemporalShaderSource[] = R"(
+cbuffer Frame : register(b0)
+{
+    float4 sizes;       // input area w, h; output area w, h
+    float4 jitterScale; // jitter x, y (input pixels, documented sign); output / input x, y
+    int4 bases0;        // colour base x, y; motion-vector base x, y
+    int4 bases1;        // depth base x, y; responsive-mask base x, y
+    int4 bases2;        // output base x, y; previous input area w, h
+    float4 motion;      // velocity scale x, y; exposure; 1 when vectors are at output resolution
+    float4 switches;    // history valid; previous depth valid; exposure from texture; responsive mask given
+    float4 tuning0;     // kernel sharpness (log2 units per square output pixel); 1 / expected frame weight;
+                        // most history frames; depth tolerance (relative)
+    float4 tuning1;     // clipping width in standard deviations; sharpening 0..1
+};
+
+Texture2D<float4> colorTex : register(t0);
+Texture2D<float4> velocityTex : register(t1);
+Texture2D<float4> depthTex : register(t2);
+Texture2D<float4> exposureTex : register(t3);
+Texture2D<float4> maskTex : register(t4);
+Texture2D<float4> dilatedTex : register(t5);
+Texture2D<float4> prevDilatedTex : register(t6);
+Texture2D<float4> historyTex : register(t7);
+Texture2D<float4> colorYcc : register(t8);
+Texture2D<float4> boxMinTex : register(t9);
+Texture2D<float4> boxMaxTex : register(t10);
+SamplerState linearClamp : register(s0);
+
+#define TONEMAP(c) ((c) / (1.0 + max((c).r, max((c).g, (c).b))))
+#define TO_YCOCG(c) float3(dot((c), float3(0.25, 0.5, 0.25)), dot((c), float3(0.5, 0.0, -0.5)), \
+                           dot((c), float3(-0.25, 0.5, -0.25)))
+#define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
+
+float4 VSMain(uint id : SV_VertexID) : SV_Position
+{
+    float2 uv = float2((id << 1) & 2, id & 2);
+    return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);
+}
+
+// Input resolution, four targets: each pixel's colour (tonemapped, YCoCg);
+// the colour box of its 3x3 neighbourhood (min, max, narrowed to the mean
+// plus or minus some standard deviations), which the history is clipped to;
+// the motion vector of the nearest surface in the neighbourhood (so that
+// edges move with what is in front), that depth and the responsive mask.
+// Doing this once per input pixel keeps the output-resolution pass light.
+struct PrepareOut {
+    float4 color : SV_Target0;
+    float4 boxMin : SV_Target1;
+    float4 boxMax : SV_Target2;
+    float4 motion : SV_Target3;
+};
+
+#define NEIGHBOUR(OX, OY) \
+    { \
+        int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
+        float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
+        c = TONEMAP(c); \
+        float3 ycc = TO_YCOCG(c); \
+        m1 += ycc; \
+        m2 += ycc * ycc; \
+        mn = min(mn, ycc); \
+        mx = max(mx, ycc); \
+        centerYcc = ycc; \
+        float d = depthTex.Load(int3(bases1.xy + q, 0)).r; \
+        if (d < best) { \
+            best = d; \
+            bestAt = q; \
+        } \
+    }
+
+PrepareOut PSPrepare(float4 pos : SV_Position)
+{
+    int2 p = int2(pos.xy);
+    int2 last = int2(sizes.xy) - 1;
+    float exposure = EXPOSURE;
+    float3 m1 = float3(0.0, 0.0, 0.0);
+    float3 m2 = float3(0.0, 0.0, 0.0);
+    float3 mn = float3(1000.0, 1000.0, 1000.0);
+    float3 mx = float3(-1000.0, -1000.0, -1000.0);
+    float3 centerYcc = float3(0.0, 0.0, 0.0);
+    float best = 2.0;
+    int2 bestAt = p;
+    // The centre last: centerYcc keeps its colour.
+    NEIGHBOUR(-1, -1) NEIGHBOUR(0, -1) NEIGHBOUR(1, -1)
+    NEIGHBOUR(-1, 0) NEIGHBOUR(1, 0)
+    NEIGHBOUR(-1, 1) NEIGHBOUR(0, 1) NEIGHBOUR(1, 1)
+    NEIGHBOUR(0, 0)
+    PrepareOut o;
+    float3 mean = m1 / 9.0;
+    float3 sigma = pow(max(m2 / 9.0 - mean * mean, float3(0.0, 0.0, 0.0)) + 0.00000001, 0.5);
+    o.boxMin = float4(max(mn, mean - tuning1.x * sigma), 0.0);
+    o.boxMax = float4(min(mx, mean + tuning1.x * sigma), 0.0);
+    float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+    float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
+    o.motion = float4(mv, best, mask);
+    o.color = float4(centerYcc, 0.0);
+    return o;
+}
+
+// Output resolution: the four input pixels around each output pixel,
+// weighted by the distance of their (jittered) samples to its centre
+// (the weight falls to 0 at the kernel radius),
+// blended into the history reprojected with Catmull-Rom and clipped to the
+// colour box; the history is dropped where the depth shows a disocclusion,
+// where the reprojection leaves the picture, and as far as the responsive
+// mask asks.
+#define SAMPLE(OX, OY) \
+    { \
+        int2 t = clamp(k0 + int2(OX, OY), int2(0, 0), last); \
+        float2 d = (float2(t) + 0.5 + jitterScale.xy - pin) * jitterScale.zw; \
+        float w = saturate(1.0 - dot(d, d) * tuning0.x); \
+        w = w * w; \
+        float bw = lerp(1.0 - fq.x, fq.x, OX) * lerp(1.0 - fq.y, fq.y, OY); \
+        float3 ycc = colorYcc.Load(int3(t, 0)).rgb; \
+        sum += w * ycc; \
+        wsum += w; \
+        bilinear += bw * ycc; \
+    }
+
+float4 PSAccumulate(float4 pos : SV_Position) : SV_Target
+{
+    float2 center = floor(pos.xy) + 0.5;
+    float2 pin = center / jitterScale.zw;
+    float2 q = pin - jitterScale.xy - 0.5;
+    int2 k0 = int2(floor(q));
+    int2 k = int2(floor(q + 0.5));
+    int2 last = int2(sizes.xy) - 1;
+
+    float2 fq = q - floor(q);
+    float3 sum = float3(0.0, 0.0, 0.0);
+    float3 bilinear = float3(0.0, 0.0, 0.0);
+    float wsum = 0.0;
+    SAMPLE(0, 0) SAMPLE(1, 0) SAMPLE(0, 1) SAMPLE(1, 1)
+    // Where no sample of this frame lies near the pixel (large scale factors),
+    // the bilinear blend of the four stands in.
+    float3 current = (sum + 0.02 * bilinear) / (wsum + 0.02);
+    float frameWeight = wsum * tuning0.y;
+
+    int2 kc = clamp(k, int2(0, 0), last);
+    float3 boxMin = boxMinTex.Load(int3(kc, 0)).rgb;
+    float3 boxMax = boxMaxTex.Load(int3(kc, 0)).rgb;
+    float4 dil = dilatedTex.Load(int3(kc, 0));
+    float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
+    float2 mv = lerp(dil.xy * jitterScale.zw, highMv, motion.w);
+    float2 prevPos = center + mv;
+    float inside = float(prevPos.x >= 0.0 && prevPos.y >= 0.0 && prevPos.x <= sizes.z && prevPos.y <= sizes.w);
+
+    int2 prevLast = bases2.zw - 1;
+    int2 jp = clamp(int2(floor(prevPos / jitterScale.zw)), int2(0, 0), prevLast);
+    float prevDepth = prevDilatedTex.Load(int3(jp, 0)).z;
+    float disoccluded = float(prevDepth < dil.z - tuning0.w * max(dil.z, 0.001)) * switches.y;
+
+    float2 tp1 = floor(prevPos - 0.5) + 0.5;
+    float2 f = prevPos - tp1;
+    float2 w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
+    float2 w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+    float2 w2 = f * (0.5 + f * (2.0 - 1.5 * f));
+    float2 w3 = f * f * (-0.5 + 0.5 * f);
+    float2 w12 = w1 + w2;
+    float2 tp12 = (tp1 + w2 / w12) / sizes.zw;
+    float2 tp0 = (tp1 - 1.0) / sizes.zw;
+    float2 tp3 = (tp1 + 2.0) / sizes.zw;
+    float4 hc = historyTex.Sample(linearClamp, tp12);
+    float3 hist = hc.rgb * (w12.x * w12.y)
+        + historyTex.Sample(linearClamp, float2(tp12.x, tp0.y)).rgb * (w12.x * w0.y)
+        + historyTex.Sample(linearClamp, float2(tp0.x, tp12.y)).rgb * (w0.x * w12.y)
+        + historyTex.Sample(linearClamp, float2(tp3.x, tp12.y)).rgb * (w3.x * w12.y)
+        + historyTex.Sample(linearClamp, float2(tp12.x, tp3.y)).rgb * (w12.x * w3.y);
+    hist = hist / (w12.x * w12.y + w12.x * w0.y + w0.x * w12.y + w3.x * w12.y + w12.x * w3.y);
+
+    float3 boxCenter = 0.5 * (boxMax + boxMin);
+    float3 boxExtent = 0.5 * (boxMax - boxMin) + 0.0001;
+    float3 rel = abs(hist - boxCenter) / boxExtent;
+    float outside = max(rel.x, max(rel.y, rel.z));
+    hist = boxCenter + (hist - boxCenter) / max(outside, 1.0);
+
+    float historyWeight = min(hc.a, tuning0.z) * switches.x * inside * (1.0 - disoccluded) * (1.0 - dil.w);
+    float accumulated = historyWeight + frameWeight;
+    float3 result = lerp(hist, current, frameWeight / max(accumulated, 0.000001));
+    return float4(result, accumulated);
+}
+
+// Output: a light contrast-adaptive sharpening of the accumulated picture,
+// then back to RGB, out of the tonemap and the exposure.
+float4 PSOutput(float4 pos : SV_Position) : SV_Target
+{
+    int2 o = int2(pos.xy) - bases2.xy;
+    int2 last = int2(sizes.zw) - 1;
+    float3 c = historyTex.Load(int3(o, 0)).rgb;
+    float3 n = historyTex.Load(int3(clamp(o + int2(0, -1), int2(0, 0), last), 0)).rgb;
+    float3 s = historyTex.Load(int3(clamp(o + int2(0, 1), int2(0, 0), last), 0)).rgb;
+    float3 e = historyTex.Load(int3(clamp(o + int2(1, 0), int2(0, 0), last), 0)).rgb;
+    float3 w = historyTex.Load(int3(clamp(o + int2(-1, 0), int2(0, 0), last), 0)).rgb;
+    float lo = min(c.x, min(min(n.x, s.x), min(e.x, w.x)));
+    float hi = max(c.x, max(max(n.x, s.x), max(e.x, w.x)));
+    float amplitude = pow(saturate(min(lo, 0.5 - hi) / max(hi, 0.0001)) + 0.00000001, 0.5);
+    float lobe = -0.2 * tuning1.y * amplitude;
+    float3 y = (c + lobe * (n + s + e + w)) / (1.0 + 4.0 * lobe);
+    float3 rgb = float3(y.x + y.y - y.z, y.x + y.z, y.x - y.y - y.z);
+    rgb = max(rgb, float3(0.0, 0.0, 0.0));
+    rgb = rgb / max(1.0 - max(rgb.r, max(rgb.g, rgb.b)), 0.001);
+    return float4(rgb / EXPOSURE, 1.0);
+}
+)";
+
+} // namespace kvgext

@@ -1,0 +1,257 @@
+#include "temporal_upscaler_win32.hpp"
+
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
+#include "pipeline_state_win32.hpp"
+#include "shader_compiler_win32.hpp"
+#include "temporal_shaders.hpp"
+
+using Microsoft::WRL::ComPtr;
+
+namespace kvgext {
+namespace {
+
+// Compiled once per process: the compiler is slow, the code the same for every device.
+struct ShaderCode {
+    CompileResult result = CompileResult::ok;
+    std::string error;
+    ComPtr<ID3DBlob> vs, prepare, accumulate, output;
+};
+
+const ShaderCode& TemporalShaderCode()
+{
+    static std::mutex lock;
+    static ShaderCode code;
+    static bool done = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!done) {
+        const struct {
+            const char* entry;
+            const char* target;
+            ComPtr<ID3DBlob>* blob;
+        } parts[] = {{"VSMain", "vs_4_0", &code.vs},
+                     {"PSPrepare", "ps_4_0", &code.prepare},
+                     {"PSAccumulate", "ps_4_0", &code.accumulate},
+                     {"PSOutput", "ps_4_0", &code.output}};
+        for (const auto& part : parts) {
+            code.result = CompileShader(kTemporalShaderSource, "kvgext_temporal", part.entry, part.target,
+                                        *part.blob, code.error);
+            if (code.result != CompileResult::ok) break;
+        }
+        // A missing compiler may be installed later; a rejected source stays rejected.
+        done = code.result != CompileResult::no_compiler;
+    }
+    return code;
+}
+
+D3D11_VIEWPORT Viewport(float x, float y, std::uint32_t width, std::uint32_t height)
+{
+    return {x, y, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f};
+}
+
+} // namespace
+
+Outcome TemporalUpscaler::EnsurePipeline(std::string& error)
+{
+    if (outputShader_) return Outcome::ok;
+    const ShaderCode& code = TemporalShaderCode();
+    if (code.result != CompileResult::ok) {
+        error = code.error;
+        return Outcome::failed;
+    }
+    D3D11_BUFFER_DESC cb{};
+    cb.ByteWidth = sizeof(FrameConstants);
+    cb.Usage = D3D11_USAGE_DYNAMIC;
+    cb.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    cb.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    D3D11_RASTERIZER_DESC rs{};
+    rs.FillMode = D3D11_FILL_SOLID;
+    rs.CullMode = D3D11_CULL_NONE;
+    rs.DepthClipEnable = TRUE;
+    D3D11_SAMPLER_DESC ss{};
+    ss.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    ss.AddressU = ss.AddressV = ss.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    ss.MaxLOD = D3D11_FLOAT32_MAX;
+    ss.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    auto create = [&](ID3DBlob* blob, ComPtr<ID3D11PixelShader>& shader) {
+        return SUCCEEDED(device_->CreatePixelShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr, &shader));
+    };
+    if (FAILED(device_->CreateVertexShader(code.vs->GetBufferPointer(), code.vs->GetBufferSize(), nullptr,
+                                           &vertexShader_)) ||
+        !create(code.prepare.Get(), prepareShader_) || !create(code.accumulate.Get(), accumulateShader_) ||
+        FAILED(device_->CreateBuffer(&cb, nullptr, &constants_)) ||
+        FAILED(device_->CreateRasterizerState(&rs, &rasterizer_)) ||
+        FAILED(device_->CreateSamplerState(&ss, &sampler_)) || !create(code.output.Get(), outputShader_)) {
+        outputShader_.Reset();
+        error = "the upscaling shaders cannot be created on this device";
+        return Outcome::failed;
+    }
+    return Outcome::ok;
+}
+
+bool TemporalUpscaler::MakeTarget(Target& target, std::uint32_t width, std::uint32_t height, DXGI_FORMAT format)
+{
+    target = {};
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    return SUCCEEDED(device_->CreateTexture2D(&desc, nullptr, &target.texture)) &&
+           SUCCEEDED(device_->CreateShaderResourceView(target.texture.Get(), nullptr, &target.read)) &&
+           SUCCEEDED(device_->CreateRenderTargetView(target.texture.Get(), nullptr, &target.write));
+}
+
+Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, std::uint32_t outW, std::uint32_t outH,
+                                        std::string& error)
+{
+    ComPtr<ID3D11DeviceContext> context;
+    device_->GetImmediateContext(&context);
+    const float zero[4] = {};
+    if (outW != historyWidth_ || outH != historyHeight_ || !history_[0].write) {
+        historyValid_ = false;
+        historyWidth_ = historyHeight_ = 0;
+        if (!MakeTarget(history_[0], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
+            !MakeTarget(history_[1], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT)) {
+            history_[0] = history_[1] = {};
+            error = "no room for the history textures";
+            return Outcome::failed;
+        }
+        historyWidth_ = outW;
+        historyHeight_ = outH;
+    }
+    if (inW != dilatedWidth_ || inH != dilatedHeight_ || !dilated_[0].write) {
+        previousDilatedValid_ = false;
+        dilatedWidth_ = dilatedHeight_ = 0;
+        if (!MakeTarget(dilated_[0], inW, inH, DXGI_FORMAT_R32G32B32A32_FLOAT) ||
+            !MakeTarget(dilated_[1], inW, inH, DXGI_FORMAT_R32G32B32A32_FLOAT) ||
+            !MakeTarget(prepared_, inW, inH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
+            !MakeTarget(boxMin_, inW, inH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
+            !MakeTarget(boxMax_, inW, inH, DXGI_FORMAT_R16G16B16A16_FLOAT)) {
+            dilated_[0] = dilated_[1] = prepared_ = boxMin_ = boxMax_ = {};
+            error = "no room for the input-resolution textures";
+            return Outcome::failed;
+        }
+        for (Target& t : dilated_) context->ClearRenderTargetView(t.write.Get(), zero);
+        dilatedWidth_ = inW;
+        dilatedHeight_ = inH;
+    }
+    if (!historyValid_) {
+        // Stale history must not even be read as NaN: the blend weighs it by 0.
+        for (Target& t : history_) context->ClearRenderTargetView(t.write.Get(), zero);
+    }
+    return Outcome::ok;
+}
+
+Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, std::string& error)
+{
+    Outcome outcome = EnsurePipeline(error);
+    if (outcome != Outcome::ok) return outcome;
+    outcome = EnsureTargets(frame.inputWidth, frame.inputHeight, frame.outputWidth, frame.outputHeight, error);
+    if (outcome != Outcome::ok) return outcome;
+
+    ComPtr<ID3D11DeviceContext> context;
+    device_->GetImmediateContext(&context);
+    ComPtr<ID3D11ShaderResourceView> color, velocity, depth, exposure, mask;
+    if (!color_.View(device_, context.Get(), in.color, "colour", color, error) ||
+        !velocity_.View(device_, context.Get(), in.velocity, "motion-vector", velocity, error) ||
+        (in.depth && !depth_.View(device_, context.Get(), in.depth, "depth", depth, error)) ||
+        (in.exposure && !exposure_.View(device_, context.Get(), in.exposure, "exposure", exposure, error)) ||
+        (in.mask && !mask_.View(device_, context.Get(), in.mask, "responsive-mask", mask, error))) {
+        return Outcome::refused;
+    }
+    ComPtr<ID3D11RenderTargetView> outputView;
+    switch (output_.Bind(device_, in.output, outputView, error)) {
+    case OutputTarget::Result::ok: break;
+    case OutputTarget::Result::refused: return Outcome::refused;
+    case OutputTarget::Result::failed: return Outcome::failed;
+    }
+
+    const int previous = current_;
+    const int next = 1 - current_;
+    frame.historyValid = historyValid_;
+    frame.exposureFromTexture = exposure != nullptr;
+    frame.responsiveMask = mask != nullptr;
+    if (previousDilatedValid_) {
+        frame.previousInputWidth = dilatedWidth_;
+        frame.previousInputHeight = dilatedHeight_;
+    } else {
+        frame.previousInputWidth = frame.previousInputHeight = 0;
+    }
+    const FrameConstants constants = MakeFrameConstants(frame);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    if (FAILED(context->Map(constants_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+        error = "the upscaler's constants cannot be written";
+        return Outcome::failed;
+    }
+    std::memcpy(mapped.pData, &constants, sizeof(constants));
+    context->Unmap(constants_.Get(), 0);
+
+    {
+        SavedPipeline saved(context.Get());
+        saved.ClearUnusedStages();
+        context->RSSetState(rasterizer_.Get());
+        context->VSSetShader(vertexShader_.Get(), nullptr, 0);
+        context->PSSetConstantBuffers(0, 1, constants_.GetAddressOf());
+        context->PSSetSamplers(0, 1, sampler_.GetAddressOf());
+        ID3D11ShaderResourceView* none[SavedPipeline::kShaderResources] = {};
+
+        ID3D11RenderTargetView* prepareTargets[] = {prepared_.write.Get(), boxMin_.write.Get(), boxMax_.write.Get(),
+                                                    dilated_[next].write.Get()};
+        context->OMSetRenderTargets(4, prepareTargets, nullptr);
+        ID3D11ShaderResourceView* inputs[] = {color.Get(), velocity.Get(), depth.Get(), exposure.Get(), mask.Get()};
+        context->PSSetShaderResources(0, 5, inputs);
+        const D3D11_VIEWPORT inputVp = Viewport(0, 0, frame.inputWidth, frame.inputHeight);
+        context->RSSetViewports(1, &inputVp);
+        context->PSSetShader(prepareShader_.Get(), nullptr, 0);
+        context->Draw(3, 0);
+
+        context->OMSetRenderTargets(1, history_[next].write.GetAddressOf(), nullptr);
+        ID3D11ShaderResourceView* views[] = {nullptr,
+                                             velocity.Get(),
+                                             nullptr,
+                                             exposure.Get(),
+                                             nullptr,
+                                             dilated_[next].read.Get(),
+                                             dilated_[previous].read.Get(),
+                                             history_[previous].read.Get(),
+                                             prepared_.read.Get(),
+                                             boxMin_.read.Get(),
+                                             boxMax_.read.Get()};
+        context->PSSetShaderResources(0, SavedPipeline::kShaderResources, views);
+        const D3D11_VIEWPORT historyVp = Viewport(0, 0, frame.outputWidth, frame.outputHeight);
+        context->RSSetViewports(1, &historyVp);
+        context->PSSetShader(accumulateShader_.Get(), nullptr, 0);
+        context->Draw(3, 0);
+        context->PSSetShaderResources(0, SavedPipeline::kShaderResources, none);
+
+        context->OMSetRenderTargets(1, outputView.GetAddressOf(), nullptr);
+        ID3D11ShaderResourceView* outputViews[] = {nullptr, nullptr, nullptr, exposure.Get(),
+                                                   nullptr, nullptr, nullptr, history_[next].read.Get()};
+        static_assert(std::size(outputViews) <= SavedPipeline::kShaderResources);
+        context->PSSetShaderResources(0, static_cast<UINT>(std::size(outputViews)), outputViews);
+        const D3D11_VIEWPORT outputVp = Viewport(static_cast<float>(frame.outputBase.x),
+                                                 static_cast<float>(frame.outputBase.y), frame.outputWidth,
+                                                 frame.outputHeight);
+        context->RSSetViewports(1, &outputVp);
+        context->PSSetShader(outputShader_.Get(), nullptr, 0);
+        context->Draw(3, 0);
+    }
+    const D3D11_BOX area{static_cast<UINT>(frame.outputBase.x), static_cast<UINT>(frame.outputBase.y), 0,
+                         static_cast<UINT>(frame.outputBase.x) + frame.outputWidth,
+                         static_cast<UINT>(frame.outputBase.y) + frame.outputHeight, 1};
+    output_.Finish(context.Get(), area);
+
+    current_ = next;
+    historyValid_ = true;
+    previousDilatedValid_ = true;
+    return Outcome::ok;
+}
+
+} // namespace kvgext

@@ -1,0 +1,220 @@
+#include "texture_views_win32.hpp"
+
+using Microsoft::WRL::ComPtr;
+
+namespace kvgext {
+namespace {
+
+bool SameShape(ID3D11Texture2D* texture, const D3D11_TEXTURE2D_DESC& want)
+{
+    if (texture == nullptr) return false;
+    D3D11_TEXTURE2D_DESC have{};
+    texture->GetDesc(&have);
+    return have.Width == want.Width && have.Height == want.Height && have.Format == want.Format &&
+           have.BindFlags == want.BindFlags;
+}
+
+bool IsDepthFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_D32_FLOAT:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_D16_UNORM:
+    case DXGI_FORMAT_D32_FLOAT_S8X24_UINT:
+    case DXGI_FORMAT_R32_TYPELESS:
+    case DXGI_FORMAT_R24G8_TYPELESS:
+    case DXGI_FORMAT_R16_TYPELESS:
+    case DXGI_FORMAT_R32G8X24_TYPELESS: return true;
+    default: return false;
+    }
+}
+
+// The typeless format a depth format's texture must have had to be copied into a readable one.
+DXGI_FORMAT CopyFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_D32_FLOAT: return DXGI_FORMAT_R32_TYPELESS;
+    case DXGI_FORMAT_D24_UNORM_S8_UINT: return DXGI_FORMAT_R24G8_TYPELESS;
+    case DXGI_FORMAT_D16_UNORM: return DXGI_FORMAT_R16_TYPELESS;
+    case DXGI_FORMAT_D32_FLOAT_S8X24_UINT: return DXGI_FORMAT_R32G8X24_TYPELESS;
+    default: return format;
+    }
+}
+
+// Our passes write floats: an integer target would receive garbage.
+bool IsIntegerFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_R32G32B32A32_UINT: case DXGI_FORMAT_R32G32B32A32_SINT:
+    case DXGI_FORMAT_R32G32B32_UINT: case DXGI_FORMAT_R32G32B32_SINT:
+    case DXGI_FORMAT_R16G16B16A16_UINT: case DXGI_FORMAT_R16G16B16A16_SINT:
+    case DXGI_FORMAT_R32G32_UINT: case DXGI_FORMAT_R32G32_SINT:
+    case DXGI_FORMAT_R10G10B10A2_UINT:
+    case DXGI_FORMAT_R8G8B8A8_UINT: case DXGI_FORMAT_R8G8B8A8_SINT:
+    case DXGI_FORMAT_R16G16_UINT: case DXGI_FORMAT_R16G16_SINT:
+    case DXGI_FORMAT_R32_UINT: case DXGI_FORMAT_R32_SINT:
+    case DXGI_FORMAT_R8G8_UINT: case DXGI_FORMAT_R8G8_SINT:
+    case DXGI_FORMAT_R16_UINT: case DXGI_FORMAT_R16_SINT:
+    case DXGI_FORMAT_R8_UINT: case DXGI_FORMAT_R8_SINT: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+DXGI_FORMAT ReadableFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS: return DXGI_FORMAT_R8G8B8A8_UNORM;
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS: return DXGI_FORMAT_B8G8R8A8_UNORM;
+    case DXGI_FORMAT_B8G8R8X8_TYPELESS: return DXGI_FORMAT_B8G8R8X8_UNORM;
+    case DXGI_FORMAT_R10G10B10A2_TYPELESS: return DXGI_FORMAT_R10G10B10A2_UNORM;
+    case DXGI_FORMAT_R16G16B16A16_TYPELESS: return DXGI_FORMAT_R16G16B16A16_FLOAT;
+    case DXGI_FORMAT_R32G32B32A32_TYPELESS: return DXGI_FORMAT_R32G32B32A32_FLOAT;
+    case DXGI_FORMAT_R16G16_TYPELESS: return DXGI_FORMAT_R16G16_FLOAT;
+    case DXGI_FORMAT_R32G32_TYPELESS: return DXGI_FORMAT_R32G32_FLOAT;
+    case DXGI_FORMAT_R32_TYPELESS:
+    case DXGI_FORMAT_D32_FLOAT: return DXGI_FORMAT_R32_FLOAT;
+    case DXGI_FORMAT_R24G8_TYPELESS:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT: return DXGI_FORMAT_R24_UNORM_X8_TYPELESS;
+    case DXGI_FORMAT_R16_TYPELESS:
+    case DXGI_FORMAT_D16_UNORM: return DXGI_FORMAT_R16_UNORM;
+    case DXGI_FORMAT_R32G8X24_TYPELESS:
+    case DXGI_FORMAT_D32_FLOAT_S8X24_UINT: return DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS;
+    default: return format;
+    }
+}
+
+DXGI_FORMAT WritableFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_R16G16_TYPELESS: return DXGI_FORMAT_R16G16_FLOAT;
+    case DXGI_FORMAT_R32G32_TYPELESS: return DXGI_FORMAT_R32G32_FLOAT;
+    case DXGI_FORMAT_R32_TYPELESS: return DXGI_FORMAT_R32_FLOAT;
+    case DXGI_FORMAT_R16_TYPELESS: return DXGI_FORMAT_R16_FLOAT;
+    default: return ReadableFormat(format);
+    }
+}
+
+ComPtr<ID3D11Texture2D> AsTexture2D(ID3D11Resource* resource)
+{
+    ComPtr<ID3D11Texture2D> texture;
+    if (resource != nullptr) {
+        resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
+    }
+    return texture;
+}
+
+bool InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource,
+                        const char* what, ComPtr<ID3D11ShaderResourceView>& view, std::string& error)
+{
+    ComPtr<ID3D11Texture2D> texture = AsTexture2D(resource);
+    if (!texture) {
+        error = std::string("the ") + what + " texture is not a 2D texture";
+        return false;
+    }
+    D3D11_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    const bool multisampled = desc.SampleDesc.Count > 1;
+    if (multisampled && IsDepthFormat(desc.Format)) {
+        error = std::string("the ") + what + " texture is multisampled; depth cannot be resolved";
+        return false;
+    }
+    if ((desc.BindFlags & D3D11_BIND_SHADER_RESOURCE) == 0 || multisampled) {
+        D3D11_TEXTURE2D_DESC copy{};
+        copy.Width = desc.Width;
+        copy.Height = desc.Height;
+        copy.MipLevels = 1;
+        copy.ArraySize = 1;
+        copy.Format = CopyFormat(desc.Format);
+        copy.SampleDesc.Count = 1;
+        copy.Usage = D3D11_USAGE_DEFAULT;
+        copy.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        if (!SameShape(copy_.Get(), copy)) {
+            copy_.Reset();
+            if (FAILED(device->CreateTexture2D(&copy, nullptr, &copy_))) {
+                error = std::string("the ") + what + " texture's format cannot be read by a shader";
+                return false;
+            }
+        }
+        if (multisampled) {
+            context->ResolveSubresource(copy_.Get(), 0, texture.Get(), 0, ReadableFormat(desc.Format));
+        } else {
+            context->CopySubresourceRegion(copy_.Get(), 0, 0, 0, 0, texture.Get(), 0, nullptr);
+        }
+        texture = copy_;
+    }
+    D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.Format = ReadableFormat(desc.Format);
+    srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    srv.Texture2D.MipLevels = 1;
+    if (FAILED(device->CreateShaderResourceView(texture.Get(), &srv, &view))) {
+        error = std::string("the ") + what + " texture's format cannot be read by a shader";
+        return false;
+    }
+    return true;
+}
+
+OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* output,
+                                        ComPtr<ID3D11RenderTargetView>& view, std::string& error)
+{
+    target_ = AsTexture2D(output);
+    throughStaging_ = false;
+    if (!target_) {
+        error = "the output texture is not a 2D texture";
+        return Result::refused;
+    }
+    D3D11_TEXTURE2D_DESC desc{};
+    target_->GetDesc(&desc);
+    if (desc.SampleDesc.Count > 1) {
+        error = "the output texture is multisampled; give a single-sampled texture";
+        return Result::refused;
+    }
+    const DXGI_FORMAT format = WritableFormat(desc.Format);
+    UINT support = 0;
+    if (IsIntegerFormat(format) || FAILED(device->CheckFormatSupport(format, &support)) ||
+        (support & D3D11_FORMAT_SUPPORT_RENDER_TARGET) == 0) {
+        error = "the output texture's format cannot be written by the GPU";
+        return Result::refused;
+    }
+    D3D11_RENDER_TARGET_VIEW_DESC rtv{};
+    rtv.Format = format;
+    rtv.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    if ((desc.BindFlags & D3D11_BIND_RENDER_TARGET) != 0 &&
+        SUCCEEDED(device->CreateRenderTargetView(target_.Get(), &rtv, &view))) {
+        return Result::ok;
+    }
+    // Not a render target (an unordered-access or plain texture): a texture of ours, copied over.
+    D3D11_TEXTURE2D_DESC staging{};
+    staging.Width = desc.Width;
+    staging.Height = desc.Height;
+    staging.MipLevels = 1;
+    staging.ArraySize = 1;
+    staging.Format = desc.Format;
+    staging.SampleDesc.Count = 1;
+    staging.Usage = D3D11_USAGE_DEFAULT;
+    staging.BindFlags = D3D11_BIND_RENDER_TARGET;
+    if (!SameShape(staging_.Get(), staging)) {
+        staging_.Reset();
+        if (FAILED(device->CreateTexture2D(&staging, nullptr, &staging_))) {
+            error = "no room for the output's intermediate texture";
+            return Result::failed;
+        }
+    }
+    if (FAILED(device->CreateRenderTargetView(staging_.Get(), &rtv, &view))) {
+        error = "the output's intermediate texture cannot be written";
+        return Result::failed;
+    }
+    throughStaging_ = true;
+    return Result::ok;
+}
+
+void OutputTarget::Finish(ID3D11DeviceContext* context, const D3D11_BOX& area)
+{
+    if (throughStaging_) {
+        context->CopySubresourceRegion(target_.Get(), 0, area.left, area.top, 0, staging_.Get(), 0, &area);
+    }
+    target_.Reset();
+}
+
+} // namespace kvgext

@@ -1,0 +1,306 @@
+// kvgext64.dll's temporal upscaler on Wine's real Direct3D 11 device, fed
+// with the synthetic scene of the quality benchmark: what the history does
+// (reset, convergence, disocclusion), the documented jitter sign, and the
+// faults a game must never meet (profiling data, the game's pipeline state,
+// outputs we cannot write, a missing shader compiler).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "baseline_upscalers_win32.hpp"
+#include "context_hooks.h"
+#include "quality_session_win32.hpp"
+#include "synthetic_scene.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using quality::ComPtr;
+
+constexpr std::uint32_t kOutW = 160, kOutH = 96;
+constexpr int kJitterPhases = 16;
+
+class Temporal : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        device_ = quality::CreateDevice();
+        ASSERT_TRUE(device_);
+        device_->GetImmediateContext(&context_);
+        ASSERT_TRUE(library_.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+        vorx_ = std::make_unique<quality::VorxContext>(library_, device_.Get());
+        ASSERT_TRUE(vorx_->Ready());
+        ASSERT_EQ(vorx_->Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0); // 2x with the legacy table
+        const vorx_2d_t in = vorx_->InputSize();
+        ASSERT_EQ(in.x, kOutW / 2);
+        ASSERT_TRUE(input_.Create(device_.Get(), in.x, in.y));
+        ASSERT_TRUE(output_.Create(device_.Get(), kOutW, kOutH));
+        scene_.width = static_cast<float>(kOutW);
+        scene_.height = static_cast<float>(kOutH);
+        scene_.discRadius = 18.0f;
+    }
+
+    // Renders frame `frame` of the scene, upscales it and reads the result back.
+    // `jitterSign` -1 hands the library the opposite of the jitter the frame was rendered with.
+    scene::Picture Frame(int frame, bool reset = false, float jitterSign = 1.0f,
+                         quality::VorxContext* vorx = nullptr, quality::OutputTexture* output = nullptr)
+    {
+        vorx = vorx ? vorx : vorx_.get();
+        output = output ? output : &output_;
+        const vorx_2d_t in = vorx->InputSize();
+        float jx = 0.0f, jy = 0.0f;
+        scene::HaltonJitter(frame, kJitterPhases, jx, jy);
+        const scene::Pose now = scene::PoseAt(scene_, frame);
+        const scene::Pose previous = scene::PoseAt(scene_, frame > 0 ? frame - 1 : 0);
+        lastInput_ = scene::RenderInput(scene_, now, previous, in.x, in.y, jx, jy);
+        lastJitter_[0] = jx;
+        lastJitter_[1] = jy;
+        input_.Upload(context_.Get(), lastInput_);
+        vorx_d3d11_execute_params_t exec = Params(output->texture.Get());
+        exec.jitterOffsetX = jitterSign * jx;
+        exec.jitterOffsetY = jitterSign * jy;
+        exec.resetHistory = reset ? 1 : 0;
+        EXPECT_EQ(vorx->Execute(exec), 0);
+        return output->Read(context_.Get());
+    }
+
+    vorx_d3d11_execute_params_t Params(ID3D11Resource* output)
+    {
+        vorx_d3d11_execute_params_t exec{};
+        exec.pColorTexture = input_.color.Get();
+        exec.pVelocityTexture = input_.motion.Get();
+        exec.pDepthTexture = input_.depth.Get();
+        exec.pOutputTexture = output;
+        exec.exposureScale = 1.0f;
+        return exec;
+    }
+
+    scene::Picture Truth(int frame) { return scene::RenderTruth(scene_, scene::PoseAt(scene_, frame), 4); }
+
+    ComPtr<ID3D11Device> device_;
+    ComPtr<ID3D11DeviceContext> context_;
+    quality::DriverLibrary library_;
+    std::unique_ptr<quality::VorxContext> vorx_;
+    quality::FrameTextures input_;
+    quality::OutputTexture output_;
+    scene::SceneOptions scene_;
+    scene::InputFrame lastInput_;
+    float lastJitter_[2] = {};
+};
+
+int MaxDifference(const scene::Picture& a, const scene::Picture& b)
+{
+    float most = 0.0f;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) most = std::max(most, std::abs(a.rgb[i] - b.rgb[i]));
+    return static_cast<int>(most * 255.0f + 0.5f);
+}
+
+TEST_F(Temporal, StaticSceneConvergesTowardsTheTruthAndHolds)
+{
+    scene_.moving = false;
+    const scene::Picture truth = Truth(0);
+    std::vector<double> error;
+    for (int frame = 0; frame < 24; ++frame) error.push_back(scene::MeanAbsoluteError(Frame(frame, frame == 0), truth));
+    // The accumulated samples beat one frame's clearly...
+    EXPECT_LT(error[11], 0.8 * error[0]) << error[0] << " " << error[11];
+    // ...and the picture then holds instead of drifting or pumping.
+    for (int frame = 12; frame < 24; ++frame) EXPECT_LT(error[frame], 1.1 * error[11]) << frame;
+}
+
+TEST_F(Temporal, DocumentedJitterSignGivesTheBetterPicture)
+{
+    scene_.moving = false;
+    const scene::Picture truth = Truth(0);
+    double documented = 0.0, opposite = 0.0;
+    for (int frame = 0; frame < 16; ++frame) documented = scene::MeanAbsoluteError(Frame(frame, frame == 0), truth);
+    for (int frame = 0; frame < 16; ++frame) {
+        opposite = scene::MeanAbsoluteError(Frame(frame, frame == 0, -1.0f), truth);
+    }
+    EXPECT_LT(documented, 0.85 * opposite) << documented << " vs " << opposite;
+}
+
+TEST_F(Temporal, ResetHistoryAndInitStartAfresh)
+{
+    scene_.moving = false;
+    auto fresh = std::make_unique<quality::VorxContext>(library_, device_.Get());
+    ASSERT_EQ(fresh->Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+    quality::OutputTexture freshOutput;
+    ASSERT_TRUE(freshOutput.Create(device_.Get(), kOutW, kOutH));
+
+    enum class Drop { none, reset_history, init };
+    for (Drop drop : {Drop::none, Drop::reset_history, Drop::init}) {
+        scene_.disc = true;
+        for (int frame = 0; frame < 8; ++frame) Frame(frame, frame == 0);
+        // A camera cut: another picture (no disc), from the same jitter phase.
+        scene_.disc = false;
+        if (drop == Drop::init) {
+            ASSERT_EQ(vorx_->Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+        }
+        const scene::Picture cut = Frame(8, drop == Drop::reset_history);
+        const scene::Picture alone = Frame(8, true, 1.0f, fresh.get(), &freshOutput);
+        if (drop == Drop::none) {
+            EXPECT_GT(MaxDifference(cut, alone), 40); // the old picture still shows
+        } else {
+            EXPECT_LE(MaxDifference(cut, alone), 1) << static_cast<int>(drop);
+        }
+    }
+}
+
+TEST_F(Temporal, DisoccludedRegionDoesNotGhost)
+{
+    // Only the disc moves, fast: what it uncovers was behind it a moment ago.
+    scene_.panSpeedX = scene_.panSpeedY = scene_.turnSpeed = 0.0f;
+    scene_.discSpeed = 3.0f;
+    baseline::SpatialUpscaler bilinear(device_.Get(), baseline::Filter::bilinear);
+    quality::OutputTexture bilinearOut;
+    ASSERT_TRUE(bilinearOut.Create(device_.Get(), kOutW, kOutH));
+    const int last = 20;
+    scene::Picture ours;
+    for (int frame = 0; frame <= last; ++frame) ours = Frame(frame, frame == 0);
+    std::string error;
+    ASSERT_TRUE(bilinear.Run(input_.colorView.Get(), input_.InputWidth(), input_.InputHeight(), bilinearOut.view.Get(),
+                             kOutW, kOutH, lastJitter_[0], lastJitter_[1], error))
+        << error;
+    const scene::Picture spatial = bilinearOut.Read(context_.Get());
+    const scene::Picture truth = Truth(last);
+
+    // Pixels covered by the disc two frames ago and showing the ground now.
+    const scene::Pose before = scene::PoseAt(scene_, last - 2), now = scene::PoseAt(scene_, last);
+    double oursError = 0.0, spatialError = 0.0;
+    int count = 0;
+    for (std::uint32_t y = 0; y < kOutH; ++y) {
+        for (std::uint32_t x = 0; x < kOutW; ++x) {
+            auto covered = [&](const scene::Pose& p) {
+                const float dx = x + 0.5f - p.discX, dy = y + 0.5f - p.discY;
+                return dx * dx + dy * dy < (scene_.discRadius - 1.5f) * (scene_.discRadius - 1.5f);
+            };
+            auto clear = [&](const scene::Pose& p) {
+                const float dx = x + 0.5f - p.discX, dy = y + 0.5f - p.discY;
+                return dx * dx + dy * dy > (scene_.discRadius + 1.5f) * (scene_.discRadius + 1.5f);
+            };
+            if (!covered(before) || !clear(now)) continue;
+            const scene::Rect pixel{x, y, x + 1, y + 1};
+            oursError += scene::MeanAbsoluteError(ours, truth, pixel);
+            spatialError += scene::MeanAbsoluteError(spatial, truth, pixel);
+            ++count;
+        }
+    }
+    ASSERT_GT(count, 20);
+    // No trail of the disc: no worse there than a resize of this frame alone.
+    EXPECT_LT(oursError / count, 1.2 * spatialError / count) << count << " pixels";
+}
+
+TEST_F(Temporal, ProfilingReportsMeasuredFramesOrNone)
+{
+    for (int frame = 0; frame < 4; ++frame) Frame(frame, frame == 0);
+    context_->Flush();
+    vorx_profiling_data_t* data = nullptr;
+    std::vector<vorx_profiled_frame_data_t> seen;
+    // Results arrive when the GPU is done; ask until they have (a bounded number of times).
+    for (int attempt = 0; attempt < 500 && seen.size() < 4; ++attempt) {
+        ASSERT_EQ(library_.profiling(vorx_->Extension(), vorx_->Driver(), &data), 0);
+        ASSERT_NE(data, nullptr);
+        if (data->frameCount == 0) {
+            EXPECT_EQ(data->frames, nullptr);
+        } else {
+            ASSERT_NE(data->frames, nullptr) << "a frame count without frames";
+            seen.insert(seen.end(), data->frames, data->frames + data->frameCount);
+        }
+        if (seen.size() < 4) Sleep(10);
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].frameIndex, i);
+        EXPECT_GT(seen[i].gpuDurationNanoseconds, 0u);
+        EXPECT_LT(seen[i].gpuDurationNanoseconds, 60'000'000'000ull);
+    }
+    ASSERT_EQ(library_.profiling(vorx_->Extension(), vorx_->Driver(), &data), 0);
+    EXPECT_EQ(data->frameCount, 0u); // each frame is reported once
+    EXPECT_EQ(data->frames, nullptr);
+}
+
+TEST_F(Temporal, GamePipelineIsClearedForOurDrawsAndPutBack)
+{
+    ASSERT_TRUE(context_hooks_install(context_.Get()));
+    ContextHookRecord* record = context_hooks_record();
+    // The game's state: tessellation stages, its own targets and viewport.
+    context_->HSSetShader(context_hooks_fake_hull_shader(), nullptr, 0);
+    context_->DSSetShader(context_hooks_fake_domain_shader(), nullptr, 0);
+    quality::OutputTexture gameTarget;
+    ASSERT_TRUE(gameTarget.Create(device_.Get(), 32, 32));
+    context_->OMSetRenderTargets(1, gameTarget.view.GetAddressOf(), nullptr);
+    const D3D11_VIEWPORT gameViewport{1.0f, 2.0f, 30.0f, 29.0f, 0.0f, 1.0f};
+    context_->RSSetViewports(1, &gameViewport);
+    record->draws = record->drawsWithHullOrDomain = 0;
+
+    const scene::Picture picture = Frame(0, true);
+
+    EXPECT_GT(record->draws, 0u);
+    EXPECT_EQ(record->drawsWithHullOrDomain, 0u) << "drew with the game's hull or domain shader bound";
+    EXPECT_EQ(record->hullBound, reinterpret_cast<ID3D11DeviceChild*>(context_hooks_fake_hull_shader()));
+    EXPECT_EQ(record->domainBound, reinterpret_cast<ID3D11DeviceChild*>(context_hooks_fake_domain_shader()));
+    ComPtr<ID3D11RenderTargetView> target;
+    context_->OMGetRenderTargets(1, &target, nullptr);
+    EXPECT_EQ(target.Get(), gameTarget.view.Get());
+    UINT count = 1;
+    D3D11_VIEWPORT viewport{};
+    context_->RSGetViewports(&count, &viewport);
+    EXPECT_EQ(viewport.TopLeftX, 1.0f);
+    EXPECT_EQ(viewport.Width, 30.0f);
+    // And the picture was written: not the cleared black of a fresh texture.
+    const scene::Picture truth = Truth(0);
+    EXPECT_LT(scene::MeanAbsoluteError(picture, truth), 0.2);
+    context_->HSSetShader(nullptr, nullptr, 0);
+    context_->DSSetShader(nullptr, nullptr, 0);
+}
+
+TEST_F(Temporal, OutputsThatCannotBeWrittenAreRefused)
+{
+    Frame(0, true);
+    struct Case {
+        const char* what;
+        DXGI_FORMAT format;
+        UINT samples;
+        UINT bind;
+    };
+    const Case cases[] = {
+        {"multisampled", DXGI_FORMAT_R8G8B8A8_UNORM, 4, D3D11_BIND_RENDER_TARGET},
+        {"integer format", DXGI_FORMAT_R32G32B32A32_UINT, 1, D3D11_BIND_SHADER_RESOURCE},
+        {"block-compressed", DXGI_FORMAT_BC1_UNORM, 1, D3D11_BIND_SHADER_RESOURCE},
+    };
+    for (const Case& c : cases) {
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = kOutW;
+        desc.Height = kOutH;
+        desc.MipLevels = 1;
+        desc.ArraySize = 1;
+        desc.Format = c.format;
+        desc.SampleDesc.Count = c.samples;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = c.bind;
+        ComPtr<ID3D11Texture2D> output;
+        if (FAILED(device_->CreateTexture2D(&desc, nullptr, &output))) {
+            ADD_FAILURE() << c.what << ": the device cannot make it";
+            continue;
+        }
+        EXPECT_EQ(vorx_->Execute(Params(output.Get())), VORX_RESULT_ERROR_INVALID_ARGUMENT) << c.what;
+    }
+}
+
+// Run with d3dcompiler_47 disabled (WINEDLLOVERRIDES): a missing system piece is
+// "unexpected", never "invalid argument", and nothing is thrown at the caller.
+TEST_F(Temporal, NoShaderCompilerIsUnexpected)
+{
+    HMODULE compiler = LoadLibraryW(L"d3dcompiler_47.dll");
+    if (compiler != nullptr) {
+        FreeLibrary(compiler);
+        GTEST_SKIP() << "the shader compiler is present";
+    }
+    input_.Upload(context_.Get(), scene::RenderInput(scene_, scene::PoseAt(scene_, 0), scene::PoseAt(scene_, 0),
+                                                     kOutW / 2, kOutH / 2, 0.0f, 0.0f));
+    EXPECT_EQ(vorx_->Execute(Params(output_.texture.Get())), VORX_RESULT_ERROR_UNEXPECTED);
+}
+
+} // namespace

@@ -245,7 +245,8 @@ class Launcher:
         # Started through wintool so that the exit code is the one Windows reports: Wine's own
         # exit status of a program whose helper threads (audio, watchers) are alive at its
         # end sometimes reads as a kill.
-        self.process = subprocess.Popen([SCRIPTS / "wine-run.sh", WINTOOL, "run", "VandrelsLauncher.exe", *self.args],
+        program = "Z:" + str(self.folder / "VandrelsLauncher.exe").replace("/", "\\")
+        self.process = subprocess.Popen([SCRIPTS / "wine-run.sh", WINTOOL, "run", program, *self.args],
                                         env=env, cwd=self.folder)
         return self
 

@@ -109,14 +109,16 @@ def answer(launcher, expected_text, button):
 
 def launcher_pid(folder):
     """The Linux process of the launcher running from this game folder."""
-    exe = str(Path(folder) / "VandrelsLauncher.exe").encode()
+    unix = str(Path(folder) / "VandrelsLauncher.exe")
+    # Started by a Windows program, its command line holds the drive form of the path.
+    forms = (unix.encode(), ("Z:" + unix.replace("/", "\\")).encode().lower())
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             command = Path(f"/proc/{pid}/cmdline").read_bytes()
             comm = Path(f"/proc/{pid}/comm").read_text().strip()
         except OSError:
             continue
-        if command.startswith(exe) and comm.startswith("VandrelsLaunch"):
+        if comm.startswith("VandrelsLaunch") and (command.startswith(forms[0]) or forms[1] in command.lower()):
             return int(pid)
     return None
 

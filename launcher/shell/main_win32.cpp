@@ -3,15 +3,18 @@
 
 #include <shellscalingapi.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 #include "driverprofile/smooth_motion_helper.hpp"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
+#include "imgui_internal.h"
 #include "screens/launcher_screen.hpp"
 #include "settings/key_name.hpp"
 #include "settings/settings_file.hpp"
+#include "settings/settings_writer.hpp"
 #include "shell/device_win32.hpp"
 #include "shell/fonts_style.hpp"
 #include "shell/launcher_globals_win32.hpp"
@@ -58,8 +61,30 @@ void bring_other_instance_forward()
     }
 }
 
+// What the first frame does not need: the audio engine, the title music and the
+// hero's pictures of its still layers. They start right after that frame is presented,
+// so the window shows its face sooner; the music's own step at the end of the turn then
+// finds them as it would have.
+void after_first_frame(LauncherState& state)
+{
+    call(g_actions.create_audio_engine);
+    call<LauncherState&>(g_actions.load_title_music, state);
+    call<LauncherState&>(g_actions.start_title_music, state);
+    // For comparing screenshots: VANDRELS_DRAW_DIRECT draws every layer every frame.
+    if (!std::getenv("VANDRELS_DRAW_DIRECT")) install_hero_layers();
+}
+
+// For comparing screenshots: VANDRELS_GUI_CLOCK stops the GUI clock at that many seconds.
+double frozen_gui_clock()
+{
+    const char* text = std::getenv("VANDRELS_GUI_CLOCK");
+    return text ? std::atof(text) : -1.0;
+}
+
 void run_main_loop(LauncherState& state)
 {
+    bool first_frame_shown = false;
+    const double frozen_clock = frozen_gui_clock();
     for (bool quit = false; !quit;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -69,15 +94,24 @@ void run_main_loop(LauncherState& state)
         }
         if (quit) break;
         if (IsIconic(g_window)) {
+            if (!first_frame_shown) {  // started minimised: the music starts all the same
+                after_first_frame(state);
+                first_frame_shown = true;
+            }
             Sleep(50);
             continue;
         }
         call<LauncherState&>(g_actions.upload_background_frame, state);
         begin_gui_frame();
+        if (frozen_clock >= 0.0) ImGui::GetCurrentContext()->Time = frozen_clock - ImGui::GetIO().DeltaTime;
         ImGui::NewFrame();
         draw_launcher_screen(state, g_ui_scale);
         ImGui::Render();
         draw_and_present();
+        if (!first_frame_shown) {
+            after_first_frame(state);
+            first_frame_shown = true;
+        }
         dispatch_requests(state, g_actions, GetTickCount64());
         call<LauncherState&>(g_actions.keep_title_music_in_line, state);
     }
@@ -126,21 +160,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show_
     apply_style(g_ui_scale);
     ImGui_ImplWin32_Init(g_window);
     ImGui_ImplDX11_Init(graphics_device(), graphics_context());
+    // Once the atlas is a texture, ImGui's own copies of it (alpha and RGBA) are dead weight.
+    ImGui_ImplDX11_CreateDeviceObjects();
+    io.Fonts->ClearTexData();
 
-    call(g_actions.create_audio_engine);
     load_settings(state);
     state.key_name = key_name;
     call<LauncherState&>(g_actions.refresh_image_name, state);
     if (g_actions.vkd3d_installed) state.vulkan_layer_present = g_actions.vkd3d_installed();
-    call<LauncherState&>(g_actions.load_title_music, state);
     call<LauncherState&>(g_actions.start_title_background, state);
-    call<LauncherState&>(g_actions.start_title_music, state);
 
     run_main_loop(state);
 
     // Unsaved option changes are deliberately not written here: only explicit saves are.
     call<LauncherState&>(g_actions.stop_title_background, state);
     call(g_actions.release_audio);
+    finish_settings_writes();  // a live save under way still reaches the disk
     ImGui_ImplDX11_Shutdown();
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();

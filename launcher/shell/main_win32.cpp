@@ -11,6 +11,7 @@
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
 #include "imgui_internal.h"
+#include "screens/hero_layers.hpp"
 #include "screens/launcher_screen.hpp"
 #include "settings/key_name.hpp"
 #include "settings/settings_file.hpp"
@@ -176,6 +177,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show_
     call<LauncherState&>(g_actions.stop_title_background, state);
     call(g_actions.release_audio);
     finish_settings_writes();  // a live save under way still reaches the disk
+    set_layer_renderer(nullptr);  // the hero's pictures go before the device's GUI backend
     ImGui_ImplDX11_Shutdown();
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();

@@ -8,8 +8,9 @@ built by the same toolchain (minimal_imgui.exe), in one run under one Wine + Xvf
   page) and, with --background FOLDER (a recorded launcher\\title folder to copy in),
   on HOME with the recording playing;
 - resident memory after those 10 s on HOME (and with the recording);
-- frame times during 5 s of option changes while the stand-in game runs, so that the
-  live save writes settings.toml every 200 ms: the longest frame against the median.
+- frame times on VIDEO during 5 s of option changes (the sidebar's music switch, clicked
+  every 150 ms) while the stand-in game runs, so that the live save writes settings.toml
+  every 200 ms or so: the longest frame against the median.
 
 usage: bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N]   (a windows build folder)
 Not a test: it prints figures and ratios; absolute times on a shared machine are noise.
@@ -56,8 +57,15 @@ def presents(lines):
 
 
 def pid_of(exe):
-    out = subprocess.run(["pgrep", "-f", Path(exe).name], capture_output=True, text=True).stdout.split()
-    return int(out[0]) if out else None
+    """The Wine process running this very file (other launchers may run on the machine)."""
+    for proc in Path("/proc").iterdir():
+        try:
+            argv = (proc / "cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if proc.name.isdigit() and argv and argv[0].decode(errors="replace") == str(exe):
+            return int(proc.name)
+    raise RuntimeError(f"no process runs {exe}")
 
 
 def cpu_seconds(pid):
@@ -164,7 +172,8 @@ def live_save_frames(session):
         while not run.window().iconic and time.monotonic() < deadline:
             time.sleep(0.2)
         session.wintool("restore", "VandrelsLauncher")
-        time.sleep(1.5)
+        time.sleep(1.0)
+        run.click(NAV_VIDEO, settle=1.0)  # a page of cheap frames, where a stall stands out
         w = run.window()
         session.xdotool("mousemove", "--sync", *w.to_screen(*MUSIC_TOGGLE))
         time.sleep(0.3)

@@ -10,7 +10,8 @@ built by the same toolchain (minimal_imgui.exe), in one run under one Wine + Xvf
 - resident memory after those 10 s on HOME (and with the recording);
 - frame times on VIDEO during 5 s of option changes (the sidebar's music switch, clicked
   every 150 ms) while the stand-in game runs, so that the live save writes settings.toml
-  every 200 ms or so: the longest frame against the median.
+  every 200 ms or so: the longest frame against the median; and the same for clicks on an
+  inert spot, as a control for what the machine's load alone does to frame times.
 
 usage: bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N]   (a windows build folder)
 Not a test: it prints figures and ratios; absolute times on a shared machine are noise.
@@ -159,9 +160,26 @@ def steady(session, exe, cls, folder, label, click=None):
 
 
 def live_save_frames(session):
-    """Frame times while the game runs and an option changes every ~150 ms for 5 s."""
+    """Frame times while the game runs, on VIDEO, during 5 s of clicks every ~150 ms: on
+    the music switch (each change makes a live save) and, as the control, on an inert
+    spot (the same clicks and frames without a save). Gives (longest, median, frames)
+    for both and the number of writes the game saw."""
     folder = make_game_folder("bench_live_save", disc_image=True)
     run = Run(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder, "live-save")
+
+    def clicking(point):
+        w = run.window()
+        session.xdotool("mousemove", "--sync", *w.to_screen(*point))
+        time.sleep(0.5)
+        before = len(run.lines())
+        end = time.monotonic() + 5.0
+        while time.monotonic() < end:
+            session.xdotool("click", 1)
+            time.sleep(0.15)
+        frames = presents(run.lines()[before:])
+        gaps = [b - a for a, b in zip(frames, frames[1:])]
+        return max(gaps), statistics.median(gaps), len(gaps)
+
     try:
         run.wait_first_frame()
         time.sleep(0.5)
@@ -174,22 +192,15 @@ def live_save_frames(session):
         session.wintool("restore", "VandrelsLauncher")
         time.sleep(1.0)
         run.click(NAV_VIDEO, settle=1.0)  # a page of cheap frames, where a stall stands out
-        w = run.window()
-        session.xdotool("mousemove", "--sync", *w.to_screen(*MUSIC_TOGGLE))
-        time.sleep(0.3)
-        before = len(run.lines())
-        end = time.monotonic() + 5.0
-        while time.monotonic() < end:
-            session.xdotool("click", 1)
-            time.sleep(0.15)
-        frames = presents(run.lines()[before:])
+        control = clicking(INERT)
+        saving = clicking(MUSIC_TOGGLE)
+        time.sleep(0.5)
         saves = sum(1 for line in (folder / "Vandrels.stand-in.log").read_text(errors="replace").splitlines()
                     if line.startswith("settings changed"))
     finally:
         session.wintool("close", "VandrelsStandInGame")
         run.close()
-    gaps = [b - a for a, b in zip(frames, frames[1:])]
-    return max(gaps), statistics.median(gaps), len(gaps), saves
+    return saving, control, saves
 
 
 session = Session.private("bench")
@@ -209,9 +220,11 @@ try:
         shutil.copytree(args.background, folder / "launcher" / "title", dirs_exist_ok=True)
         recorded = steady(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder,
                           "launcher HOME recorded")
-    longest, median, count, saves = live_save_frames(session)
-    print(f"live save: {count} frames, {saves} settings writes seen by the game, "
-          f"median frame {median * 1000:.1f} ms, longest {longest * 1000:.1f} ms")
+    saving, control, saves = live_save_frames(session)
+    for name, (longest, median, count) in (("with live saves", saving), ("control, no saves", control)):
+        print(f"game running, VIDEO, {name}: {count} frames, median {median * 1000:.1f} ms, "
+              f"longest {longest * 1000:.1f} ms")
+    print(f"settings writes seen by the game: {saves}")
 
     print("\npages measured: HOME (drawn wheel), VIDEO" + (", HOME with recording" if recorded else ""))
     print(f"ratio launcher / minimal, start to first frame:          {first_launcher / first_minimal:.2f}  (goal <= 1.15)")
@@ -224,6 +237,7 @@ try:
     print(f"resident memory over minimal, HOME:                      {home[2] - minimal[2]:+.1f} MiB  (goal <= +20)")
     if recorded:
         print(f"resident memory over minimal, HOME recorded:             {recorded[2] - minimal[2]:+.1f} MiB  (goal <= +40)")
-    print(f"live save, longest frame / median frame:                 {longest / median:.2f}  (goal < 2)")
+    print(f"live save, longest frame / median frame:                 {saving[0] / saving[1]:.2f}  (goal < 2; "
+          f"the same clicks without saves: {control[0] / control[1]:.2f})")
 finally:
     session.down()

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <thread>
 
 #include "driverprofile/smooth_motion_helper.hpp"
 #include "imgui.h"
@@ -145,19 +146,28 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int show_
     g_window = CreateWindowExW(0, window_class_name, window_title, window_style, geometry.window.left, geometry.window.top,
                                geometry.window.width(), geometry.window.height(), nullptr, nullptr, instance, nullptr);
 
-    if (!g_window || !create_device(g_window)) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the launcher keeps no GUI state between runs
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // Rasterising the fonts is pure computation and creating the device mostly waits on
+    // the system: they overlap. Nothing else touches the GUI until the join.
+    std::thread font_builder([&state, &io] {
+        load_fonts(state, g_ui_scale);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);  // the form the texture takes
+    });
+    const bool device_ready = g_window && create_device(g_window);
+    font_builder.join();
+    if (!device_ready) {
         MessageBoxW(nullptr, L"Direct3D 11 is not available.", window_title, MB_OK | MB_ICONERROR);
         return 1;
     }
     ShowWindow(g_window, show_command);
     UpdateWindow(g_window);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // the launcher keeps no GUI state between runs
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    load_fonts(state, g_ui_scale);
     apply_style(g_ui_scale);
     ImGui_ImplWin32_Init(g_window);
     ImGui_ImplDX11_Init(graphics_device(), graphics_context());

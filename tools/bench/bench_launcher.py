@@ -30,6 +30,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("build")
 parser.add_argument("--background", help="a recorded launcher\\title folder for the HOME-with-recording case")
 parser.add_argument("--starts", type=int, default=3, help="starts of each program for the first-frame median")
+parser.add_argument("--start-only", action="store_true", help="measure only the start to the first frame")
 args = parser.parse_args()
 
 build = Path(args.build).resolve()
@@ -143,6 +144,8 @@ def first_frames(session, folder):
             out.append(run.wait_first_frame())
             time.sleep(0.5)
             run.close()
+    print("starts, minimal: " + " ".join(f"{v:.2f}" for v in minimal) + " s; launcher: " +
+          " ".join(f"{v:.2f}" for v in launcher) + " s")
     return statistics.median(minimal), statistics.median(launcher)
 
 
@@ -210,6 +213,9 @@ try:
     first_minimal, first_launcher = first_frames(session, folder)
     print(f"start to first frame (median of {args.starts}): minimal {first_minimal:.3f} s, "
           f"launcher {first_launcher:.3f} s")
+    if args.start_only:
+        print(f"ratio launcher / minimal, start to first frame: {first_launcher / first_minimal:.2f}  (goal <= 1.15)")
+        sys.exit(0)
 
     minimal = steady(session, MINIMAL, "MinimalImGui", folder, "minimal")
     home = steady(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder, "launcher HOME")

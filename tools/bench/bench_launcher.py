@@ -13,7 +13,8 @@ built by the same toolchain (minimal_imgui.exe), in one run under one Wine + Xvf
   every 200 ms or so: the longest frame against the median; and the same for clicks on an
   inert spot, as a control for what the machine's load alone does to frame times.
 
-usage: bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N]   (a windows build folder)
+usage: bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N] [--start-only] [--launcher EXE]
+(BUILD_DIR: a windows build folder; EXE: another launcher build to measure in its place)
 Not a test: it prints figures and ratios; absolute times on a shared machine are noise.
 """
 import argparse
@@ -31,6 +32,7 @@ parser.add_argument("build")
 parser.add_argument("--background", help="a recorded launcher\\title folder for the HOME-with-recording case")
 parser.add_argument("--starts", type=int, default=3, help="starts of each program for the first-frame median")
 parser.add_argument("--start-only", action="store_true", help="measure only the start to the first frame")
+parser.add_argument("--launcher", help="another VandrelsLauncher.exe to measure (an earlier build, for before and after)")
 args = parser.parse_args()
 
 build = Path(args.build).resolve()
@@ -167,7 +169,7 @@ def live_save_frames(session):
     the music switch (each change makes a live save) and, as the control, on an inert
     spot (the same clicks and frames without a save). Gives (longest, median, frames)
     for both and the number of writes the game saw."""
-    folder = make_game_folder("bench_live_save", disc_image=True)
+    folder = game_folder("bench_live_save", disc_image=True)
     run = Run(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder, "live-save")
 
     def clicking(point):
@@ -206,9 +208,16 @@ def live_save_frames(session):
     return saving, control, saves
 
 
+def game_folder(name, **kwargs):
+    folder = make_game_folder(name, **kwargs)
+    if args.launcher:
+        shutil.copy2(args.launcher, folder / "VandrelsLauncher.exe")
+    return folder
+
+
 session = Session.private("bench")
 try:
-    folder = make_game_folder("bench")
+    folder = game_folder("bench")
     session.windows("none")  # wineserver up before the first timed start
     first_minimal, first_launcher = first_frames(session, folder)
     print(f"start to first frame (median of {args.starts}): minimal {first_minimal:.3f} s, "

@@ -48,7 +48,12 @@ void draw_launcher_screen(LauncherState& state, float ui_scale) {
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
                                        ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
                                        ImGuiWindowFlags_NoSavedSettings |
-                                       ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                       ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                       // The device clears every frame to the window colour, so the
+                                       // window's own fill would repaint 0.9 M pixels to the same
+                                       // values; on a software rasteriser that is a bare window's
+                                       // whole frame.
+                                       ImGuiWindowFlags_NoBackground;
     ImGui::Begin("##launcher", nullptr, flags);
     draw_page(state, t);
     draw_sidebar(state);

@@ -17,6 +17,7 @@ std::string footer_status_text(LauncherState& state);
 
 // HOME: the hero art (t is the GUI clock in seconds), its headings and the quick settings.
 void draw_home_page(LauncherState& state, double t);
+// The hero with the fades and the headings ("NATIVE PC RECOMPILATION", "QUICK SETTINGS").
 void draw_hero(LauncherState& state, double t);
 void draw_quick_settings(LauncherState& state);
 

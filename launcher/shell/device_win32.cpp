@@ -84,6 +84,7 @@ void begin_gui_frame()
 
 void draw_and_present()
 {
+    // The window colour #100d0d: the screen relies on it and draws no window fill of its own.
     static const float clear_colour[4] = {0.063f, 0.051f, 0.051f, 1.0f};
     context->OMSetRenderTargets(1, &render_target, nullptr);
     context->ClearRenderTargetView(render_target, clear_colour);

@@ -16,3 +16,6 @@ void begin_gui_frame();
 
 // Binds, clears, draws the GUI's draw data and presents with vertical sync.
 void draw_and_present();
+
+// Lets the HOME hero keep its still layers as textures on this device.
+void install_hero_layers();

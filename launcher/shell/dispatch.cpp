@@ -68,7 +68,12 @@ void dispatch_requests(LauncherState& state, const LauncherActions& actions, uin
         call<LauncherState&>(actions.play_game, state);
     }
     if (take(state.focus_game_requested)) call<LauncherState&>(actions.focus_game, state);
-    if (live_save_due(state, now_ms)) save_now(state, actions);
+    if (live_save_due(state, now_ms)) {
+        // The game reads the file while it runs: its write must never stall a frame.
+        if (actions.save_settings_in_background) actions.save_settings_in_background(state.settings);
+        else if (actions.save_settings) actions.save_settings(state.settings);
+        state.settings_dirty = false;
+    }
     if (take(state.choose_image_requested)) {
         call<LauncherState&>(actions.install_disc_image, state);
         after_image_install(state, actions);

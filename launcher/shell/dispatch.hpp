@@ -15,6 +15,8 @@ struct LauncherActions {
     void (*sync_smooth_motion)(LauncherState&) = nullptr;  // frame_generation changed
     // Settings
     void (*save_settings)(const Settings&) = nullptr;
+    // The live save's write, off the GUI thread; without it the live save uses save_settings.
+    void (*save_settings_in_background)(const Settings&) = nullptr;
     // Game session
     void (*play_game)(LauncherState&) = nullptr;  // after the save: launch, then close or stay open
     void (*focus_game)(LauncherState&) = nullptr;

@@ -14,6 +14,16 @@ constexpr ImWchar glyph_ranges[] = {
     0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x266A, 0x266B, 0,
 };
 
+// The logo role only ever draws the game's name ("THE", "Vandrels"). At 92 units and
+// twice oversampled its full Latin-1 set would be three quarters of the atlas (12 of
+// 16 MiB at scale 1), so it keeps just these letters, the space and the '?' fall-back.
+// Each glyph is rasterised on its own with padding around it, so the letters drawn
+// are the same pixels as from the full set.
+constexpr ImWchar logo_glyph_ranges[] = {
+    0x0020, 0x0020, 0x003F, 0x003F, 0x0045, 0x0045, 0x0048, 0x0048, 0x0054, 0x0054, 0x0056, 0x0056,
+    0x0061, 0x0061, 0x0064, 0x0065, 0x006C, 0x006C, 0x006E, 0x006E, 0x0072, 0x0073, 0,
+};
+
 uint32_t read_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // The font rasteriser trusts the table directory it is given and would read past a
@@ -35,15 +45,19 @@ bool plausible_truetype(const std::vector<uint8_t>& data) {
 struct Role {
     ImFont* LauncherState::*field;
     float size;
+    const ImWchar* glyphs;
 };
 
 constexpr Role roles[] = {
-    {&LauncherState::body_font, body_font_size},       {&LauncherState::help_font, help_font_size},
-    {&LauncherState::heading_font, heading_font_size}, {&LauncherState::title_font, title_font_size},
-    {&LauncherState::button_font, button_font_size},   {&LauncherState::logo_font, logo_font_size},
+    {&LauncherState::body_font, body_font_size, glyph_ranges},
+    {&LauncherState::help_font, help_font_size, glyph_ranges},
+    {&LauncherState::heading_font, heading_font_size, glyph_ranges},
+    {&LauncherState::title_font, title_font_size, glyph_ranges},
+    {&LauncherState::button_font, button_font_size, glyph_ranges},
+    {&LauncherState::logo_font, logo_font_size, logo_glyph_ranges},
 };
 
-ImFont* add_role(ImFontAtlas& atlas, const std::vector<uint8_t>* source, float size_px) {
+ImFont* add_role(ImFontAtlas& atlas, const std::vector<uint8_t>* source, float size_px, const ImWchar* glyphs) {
     if (!source || source->empty()) return atlas.AddFontDefault();
     ImFontConfig config;
     config.OversampleH = 2;
@@ -51,7 +65,7 @@ ImFont* add_role(ImFontAtlas& atlas, const std::vector<uint8_t>* source, float s
     config.FontDataOwnedByAtlas = true;  // the atlas frees its copy with IM_FREE
     void* copy = IM_ALLOC(source->size());
     std::memcpy(copy, source->data(), source->size());
-    return atlas.AddFontFromMemoryTTF(copy, static_cast<int>(source->size()), size_px, &config, glyph_ranges);
+    return atlas.AddFontFromMemoryTTF(copy, static_cast<int>(source->size()), size_px, &config, glyphs);
 }
 
 }  // namespace
@@ -68,7 +82,7 @@ void build_fonts(LauncherState& state, float ui_scale, const FontSources& source
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
     for (size_t i = 0; i < std::size(roles); ++i)
-        state.*roles[i].field = add_role(atlas, source_of_role[i], roles[i].size * ui_scale);
+        state.*roles[i].field = add_role(atlas, source_of_role[i], roles[i].size * ui_scale, roles[i].glyphs);
 
     if (!atlas.Build()) {
         // A file that passed the header check but still does not rasterise: the

@@ -8,12 +8,16 @@
 #include "gamefiles/vulkan_layer.hpp"
 #include "session/game_launch.hpp"
 #include "settings/settings_file.hpp"
+#include "settings/settings_writer.hpp"
 #include "shell/launcher_globals_win32.hpp"
 
 LauncherActions make_launcher_actions()
 {
     LauncherActions actions;
-    actions.save_settings = save_settings;
+    // Every save goes through the settings writer, so a live save still under way
+    // is never overtaken or undone by a later one.
+    actions.save_settings = [](const Settings& s) { write_settings_now(s, save_settings); };
+    actions.save_settings_in_background = [](const Settings& s) { write_settings_later(s, save_settings); };
     actions.open_logs_folder = open_logs_folder;
     actions.open_game_folder = open_game_folder;
     actions.play_game = play_game;

@@ -3,13 +3,20 @@
 
 #include <shellscalingapi.h>
 
+#include <cstdlib>
+#include <cwchar>
+#include <thread>
+
 #include "driverprofile/smooth_motion_helper.hpp"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
+#include "imgui_internal.h"
+#include "screens/hero_layers.hpp"
 #include "screens/launcher_screen.hpp"
 #include "settings/key_name.hpp"
 #include "settings/settings_file.hpp"
+#include "settings/settings_writer.hpp"
 #include "shell/device_win32.hpp"
 #include "shell/fonts_style.hpp"
 #include "shell/launcher_globals_win32.hpp"
@@ -56,8 +63,30 @@ void bring_other_instance_forward()
     }
 }
 
+// What the first frame does not need: the audio engine, the title music and the
+// hero's pictures of its still layers. They start right after that frame is presented,
+// so the window shows its face sooner; the music's own step at the end of the turn then
+// finds them as it would have.
+void after_first_frame(LauncherState& state)
+{
+    call(g_actions.create_audio_engine);
+    call<LauncherState&>(g_actions.load_title_music, state);
+    call<LauncherState&>(g_actions.start_title_music, state);
+    // For comparing screenshots: VANDRELS_DRAW_DIRECT draws every layer every frame.
+    if (!std::getenv("VANDRELS_DRAW_DIRECT")) install_hero_layers();
+}
+
+// For comparing screenshots: VANDRELS_GUI_CLOCK stops the GUI clock at that many seconds.
+double frozen_gui_clock()
+{
+    const char* text = std::getenv("VANDRELS_GUI_CLOCK");
+    return text ? std::atof(text) : -1.0;
+}
+
 void run_main_loop(LauncherState& state)
 {
+    bool first_frame_shown = false;
+    const double frozen_clock = frozen_gui_clock();
     for (bool quit = false; !quit;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -67,15 +96,24 @@ void run_main_loop(LauncherState& state)
         }
         if (quit) break;
         if (IsIconic(g_window)) {
+            if (!first_frame_shown) {  // started minimised: the music starts all the same
+                after_first_frame(state);
+                first_frame_shown = true;
+            }
             Sleep(50);
             continue;
         }
         call<LauncherState&>(g_actions.upload_background_frame, state);
         begin_gui_frame();
+        if (frozen_clock >= 0.0) ImGui::GetCurrentContext()->Time = frozen_clock - ImGui::GetIO().DeltaTime;
         ImGui::NewFrame();
         draw_launcher_screen(state, g_ui_scale);
         ImGui::Render();
         draw_and_present();
+        if (!first_frame_shown) {
+            after_first_frame(state);
+            first_frame_shown = true;
+        }
         dispatch_requests(state, g_actions, GetTickCount64());
         call<LauncherState&>(g_actions.keep_title_music_in_line, state);
     }
@@ -108,31 +146,40 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
     g_window = CreateWindowExW(0, window_class_name, window_title, window_style, geometry.window.left, geometry.window.top,
                                geometry.window.width(), geometry.window.height(), nullptr, nullptr, instance, nullptr);
 
-    if (!g_window || !create_device(g_window)) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the launcher keeps no GUI state between runs
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // Rasterising the fonts is pure computation and creating the device mostly waits on
+    // the system: they overlap. Nothing else touches the GUI until the join.
+    std::thread font_builder([&state, &io] {
+        load_fonts(state, g_ui_scale);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);  // the form the texture takes
+    });
+    const bool device_ready = g_window && create_device(g_window);
+    font_builder.join();
+    if (!device_ready) {
         MessageBoxW(nullptr, L"Direct3D 11 is not available.", window_title, MB_OK | MB_ICONERROR);
         return 1;
     }
     ShowWindow(g_window, show_command);
     UpdateWindow(g_window);
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // the launcher keeps no GUI state between runs
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    load_fonts(state, g_ui_scale);
     apply_style(g_ui_scale);
     ImGui_ImplWin32_Init(g_window);
     ImGui_ImplDX11_Init(graphics_device(), graphics_context());
+    // Once the atlas is a texture, ImGui's own copies of it (alpha and RGBA) are dead weight.
+    ImGui_ImplDX11_CreateDeviceObjects();
+    io.Fonts->ClearTexData();
 
-    call(g_actions.create_audio_engine);
     load_settings(state);
     state.key_name = key_name;
     call<LauncherState&>(g_actions.refresh_image_name, state);
     if (g_actions.vkd3d_installed) state.vulkan_layer_present = g_actions.vkd3d_installed();
-    call<LauncherState&>(g_actions.load_title_music, state);
     call<LauncherState&>(g_actions.start_title_background, state);
-    call<LauncherState&>(g_actions.start_title_music, state);
 
     run_main_loop(state);
     call(g_actions.stop_disc_image_install);
@@ -140,6 +187,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
     // Unsaved option changes are deliberately not written here: only explicit saves are.
     call<LauncherState&>(g_actions.stop_title_background, state);
     call(g_actions.release_audio);
+    finish_settings_writes();  // a live save under way still reaches the disk
+    set_layer_renderer(nullptr);  // the hero's pictures go before the device's GUI backend
     ImGui_ImplDX11_Shutdown();
     ImGui_ImplWin32_Shutdown();
     ImGui::DestroyContext();

@@ -1,37 +1,75 @@
 #!/usr/bin/env python3
 """Compares VandrelsLauncher.exe with a minimal Dear ImGui Win32 + Direct3D 11 program
-built by the same toolchain, in one run under the same Wine + Xvfb session:
+built by the same toolchain (minimal_imgui.exe), in one run under one Wine + Xvfb session:
 
-- time from process start to the first visible frame (a drawn, non-black client area),
-- CPU time per presented frame over 10 s (Wine's fps channel counts the presents),
-- resident memory after 10 s.
+- start to first frame: from the process's first loaded module to its first Present,
+  both on Wine's own clock (+timestamp), the median of several alternating starts;
+- CPU time per presented frame over 10 s on HOME (the drawn wheel), on VIDEO (a static
+  page) and, with --background FOLDER (a recorded launcher\\title folder to copy in),
+  on HOME with the recording playing;
+- resident memory after those 10 s on HOME (and with the recording);
+- frame times on VIDEO during 5 s of option changes (the sidebar's music switch, clicked
+  every 150 ms) while the stand-in game runs, so that the live save writes settings.toml
+  every 200 ms or so: the longest frame against the median; and the same for clicks on an
+  inert spot, as a control for what the machine's load alone does to frame times.
 
-usage: bench_launcher.py BUILD_DIR [--page-click X Y] (a windows build folder)
-Not a test: it prints figures and the three ratios.
+usage: bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N] [--start-only] [--launcher EXE]
+(BUILD_DIR: a windows build folder; EXE: another launcher build to measure in its place)
+Not a test: it prints figures and ratios; absolute times on a shared machine are noise.
 """
+import argparse
 import os
 import re
+import shutil
+import statistics
 import subprocess
 import sys
 import time
 from pathlib import Path
 
-build = Path(sys.argv[1]).resolve()
+parser = argparse.ArgumentParser()
+parser.add_argument("build")
+parser.add_argument("--background", help="a recorded launcher\\title folder for the HOME-with-recording case")
+parser.add_argument("--starts", type=int, default=3, help="starts of each program for the first-frame median")
+parser.add_argument("--start-only", action="store_true", help="measure only the start to the first frame")
+parser.add_argument("--launcher", help="another VandrelsLauncher.exe to measure (an earlier build, for before and after)")
+args = parser.parse_args()
+
+build = Path(args.build).resolve()
 scripts = Path(__file__).resolve().parents[2] / "scripts"
 os.environ.update(VANDRELS_BUILD_DIR=str(build), VANDRELS_SCRIPTS_DIR=str(scripts))
 sys.path.insert(0, str(scripts.parent / "tests" / "e2e"))
 from launcher_harness import WORK, Session, make_game_folder  # noqa: E402
 
-click = None
-if "--page-click" in sys.argv:
-    i = sys.argv.index("--page-click")
-    click = (float(sys.argv[i + 1]), float(sys.argv[i + 2]))
 MEASURE_S = 10.0
+SETTLE_S = 2.0
+NAV_VIDEO = (118, 128 + 46 + 23)
+INERT = (700, 20)  # no control under the pointer
+PLAY = (936 + 110, 675 + 26)
+MUSIC_TOGGLE = (22 + 60, 624 + 11)
+MINIMAL = build / "tools" / "bench" / "minimal_imgui.exe"
+TRACE = "-all,+timestamp,+dxgi,+loaddll"
+STAMP = re.compile(r"^(\d+\.\d+):")
 
 
-def pid_of(image):
-    out = subprocess.run(["pgrep", "-f", image], capture_output=True, text=True).stdout.split()
-    return int(out[0]) if out else None
+def stamps(lines, what):
+    return [float(STAMP.match(line).group(1)) for line in lines if what in line and STAMP.match(line)]
+
+
+def presents(lines):
+    return stamps(lines, "d3d11_swapchain_Present")
+
+
+def pid_of(exe):
+    """The Wine process running this very file (other launchers may run on the machine)."""
+    for proc in Path("/proc").iterdir():
+        try:
+            argv = (proc / "cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if proc.name.isdigit() and argv and argv[0].decode(errors="replace") == str(exe):
+            return int(proc.name)
+    raise RuntimeError(f"no process runs {exe}")
 
 
 def cpu_seconds(pid):
@@ -39,58 +77,182 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def rss_kib(pid):
-    match = re.search(r"VmRSS:\s+(\d+)", Path(f"/proc/{pid}/status").read_text())
-    return int(match.group(1))
+def rss_mib(pid):
+    return int(re.search(r"VmRSS:\s+(\d+)", Path(f"/proc/{pid}/status").read_text()).group(1)) / 1024
 
 
-def measure(session, exe, window_class, folder, label):
-    log = open(WORK / f"bench-{label}.log", "w")
-    env = dict(session.env, WINEDEBUG="-all,+fps")
-    started = time.monotonic()
-    process = subprocess.Popen([scripts / "wine-run.sh", exe], env=env, cwd=folder, stderr=log)
-    first_frame = None
-    while time.monotonic() - started < 120:
-        windows = session.windows(window_class)
-        if windows:
-            w = windows[0]
-            x, y = w.x + w.width // 2, w.y + w.height // 2
-            out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "txt:-"], env=session.env,
-                                 capture_output=True, text=True).stdout
-            if "#000000" not in out:
-                first_frame = time.monotonic() - started
-                break
-        time.sleep(0.02)
+class Run:
+    """One program under the session with Wine's present trace going to a log."""
+
+    def __init__(self, session, exe, window_class, folder, label):
+        self.session, self.exe, self.window_class, self.label = session, exe, window_class, label
+        self.log_path = WORK / f"bench-{label}.log"
+        WORK.mkdir(parents=True, exist_ok=True)
+        self.log = open(self.log_path, "w")
+        env = dict(session.env, WINEDEBUG=TRACE)
+        self.process = subprocess.Popen([scripts / "wine-run.sh", exe], env=env, cwd=folder, stderr=self.log)
+
+    def lines(self):
+        self.log.flush()
+        return self.log_path.read_text(errors="replace").splitlines()
+
+    def wait_first_frame(self, timeout=120):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            lines = self.lines()
+            if presents(lines):
+                start = stamps(lines, ":loaddll:")
+                return presents(lines)[0] - start[0]
+            time.sleep(0.05)
+        raise TimeoutError(f"{self.label}: no frame")
+
+    def window(self):
+        return self.session.windows(self.window_class)[0]
+
+    def click(self, point, settle=0.3):
+        w = self.window()
+        self.session.xdotool("mousemove", "--sync", *w.to_screen(*point))
+        time.sleep(0.15)
+        self.session.xdotool("click", 1)
+        time.sleep(settle)
+
+    def measure(self):
+        """CPU per presented frame and resident memory over MEASURE_S seconds."""
+        pid = pid_of(self.exe)
+        before = len(self.lines())
+        cpu_before = cpu_seconds(pid)
+        time.sleep(MEASURE_S)
+        cpu_after = cpu_seconds(pid)
+        frames = len(presents(self.lines()[before:]))
+        return (cpu_after - cpu_before) * 1000 / max(frames, 1), frames / MEASURE_S, rss_mib(pid)
+
+    def close(self):
+        self.session.wintool("close", self.window_class)
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def first_frames(session, folder):
+    """Alternating starts of both programs; medians of start to first frame."""
+    minimal, launcher = [], []
+    for i in range(args.starts):
+        for exe, cls, out in ((MINIMAL, "MinimalImGui", minimal),
+                              (folder / "VandrelsLauncher.exe", "VandrelsLauncher", launcher)):
+            run = Run(session, exe, cls, folder, f"start-{cls}-{i}")
+            out.append(run.wait_first_frame())
+            time.sleep(0.5)
+            run.close()
+    print("starts, minimal: " + " ".join(f"{v:.2f}" for v in minimal) + " s; launcher: " +
+          " ".join(f"{v:.2f}" for v in launcher) + " s")
+    return statistics.median(minimal), statistics.median(launcher)
+
+
+def steady(session, exe, cls, folder, label, click=None):
+    run = Run(session, exe, cls, folder, label)
+    run.wait_first_frame()
+    time.sleep(0.5)
     if click:
-        w = session.windows(window_class)[0]
-        session.xdotool("mousemove", "--sync", *w.to_screen(*click))
-        session.xdotool("click", 1)
-    time.sleep(2.0)  # let start-up work settle
-    pid = pid_of(Path(exe).name)
-    log.flush()
-    before_lines = len(Path(log.name).read_text().splitlines())
-    cpu_before = cpu_seconds(pid)
-    time.sleep(MEASURE_S)
-    cpu_after = cpu_seconds(pid)
-    rss = rss_kib(pid)
-    lines = Path(log.name).read_text().splitlines()[before_lines:]
-    fps_values = [float(m.group(1)) for m in (re.search(r"approx ([\d.]+)fps", line) for line in lines) if m]
-    frames = sum(fps_values) * MEASURE_S / max(len(fps_values), 1)
-    session.wintool("close", window_class)
-    process.wait(timeout=30)
-    cpu_per_frame_ms = (cpu_after - cpu_before) * 1000 / frames if frames else float("nan")
-    print(f"{label:10s} first frame {first_frame:.2f} s, {frames / MEASURE_S:.1f} frames/s, "
-          f"CPU {cpu_per_frame_ms:.3f} ms/frame, RSS {rss / 1024:.1f} MiB")
-    return first_frame, cpu_per_frame_ms, rss
+        run.click(click)
+    run.click(INERT, settle=SETTLE_S)
+    figures = run.measure()
+    run.close()
+    print(f"{label:22s} {figures[1]:6.1f} frames/s, CPU {figures[0]:7.2f} ms/frame, RSS {figures[2]:6.1f} MiB")
+    return figures
+
+
+def live_save_frames(session):
+    """Frame times while the game runs, on VIDEO, during 5 s of clicks every ~150 ms: on
+    the music switch (each change makes a live save) and, as the control, on an inert
+    spot (the same clicks and frames without a save). Gives (longest, median, frames)
+    for both and the number of writes the game saw."""
+    folder = game_folder("bench_live_save", disc_image=True)
+    run = Run(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder, "live-save")
+
+    def clicking(point):
+        w = run.window()
+        session.xdotool("mousemove", "--sync", *w.to_screen(*point))
+        time.sleep(0.5)
+        before = len(run.lines())
+        end = time.monotonic() + 5.0
+        while time.monotonic() < end:
+            session.xdotool("click", 1)
+            time.sleep(0.15)
+        frames = presents(run.lines()[before:])
+        gaps = [b - a for a, b in zip(frames, frames[1:])]
+        return max(gaps), statistics.median(gaps), len(gaps)
+
+    try:
+        run.wait_first_frame()
+        time.sleep(0.5)
+        run.click(PLAY, settle=0)
+        deadline = time.monotonic() + 60
+        while not session.windows("VandrelsStandInGame") and time.monotonic() < deadline:
+            time.sleep(0.3)
+        while not run.window().iconic and time.monotonic() < deadline:
+            time.sleep(0.2)
+        session.wintool("restore", "VandrelsLauncher")
+        time.sleep(1.0)
+        run.click(NAV_VIDEO, settle=1.0)  # a page of cheap frames, where a stall stands out
+        control = clicking(INERT)
+        saving = clicking(MUSIC_TOGGLE)
+        time.sleep(0.5)
+        saves = sum(1 for line in (folder / "Vandrels.stand-in.log").read_text(errors="replace").splitlines()
+                    if line.startswith("settings changed"))
+    finally:
+        session.wintool("close", "VandrelsStandInGame")
+        run.close()
+    return saving, control, saves
+
+
+def game_folder(name, **kwargs):
+    folder = make_game_folder(name, **kwargs)
+    if args.launcher:
+        shutil.copy2(args.launcher, folder / "VandrelsLauncher.exe")
+    return folder
 
 
 session = Session.private("bench")
 try:
-    folder = make_game_folder("bench")
-    minimal = measure(session, build / "tools" / "bench" / "minimal_imgui.exe", "MinimalImGui", folder, "minimal")
-    launcher = measure(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder, "launcher")
-    names = ("start to first frame", "CPU time per frame", "resident memory")
-    for name, a, b in zip(names, launcher, minimal):
-        print(f"ratio launcher / minimal, {name}: {a / b:.2f}")
+    folder = game_folder("bench")
+    session.windows("none")  # wineserver up before the first timed start
+    first_minimal, first_launcher = first_frames(session, folder)
+    print(f"start to first frame (median of {args.starts}): minimal {first_minimal:.3f} s, "
+          f"launcher {first_launcher:.3f} s")
+    if args.start_only:
+        print(f"ratio launcher / minimal, start to first frame: {first_launcher / first_minimal:.2f}  (goal <= 1.15)")
+        sys.exit(0)
+
+    minimal = steady(session, MINIMAL, "MinimalImGui", folder, "minimal")
+    home = steady(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder, "launcher HOME")
+    video = steady(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder, "launcher VIDEO",
+                   click=NAV_VIDEO)
+    recorded = None
+    if args.background:
+        shutil.copytree(args.background, folder / "launcher" / "title", dirs_exist_ok=True)
+        recorded = steady(session, folder / "VandrelsLauncher.exe", "VandrelsLauncher", folder,
+                          "launcher HOME recorded")
+    saving, control, saves = live_save_frames(session)
+    for name, (longest, median, count) in (("with live saves", saving), ("control, no saves", control)):
+        print(f"game running, VIDEO, {name}: {count} frames, median {median * 1000:.1f} ms, "
+              f"longest {longest * 1000:.1f} ms")
+    print(f"settings writes seen by the game: {saves}")
+
+    print("\npages measured: HOME (drawn wheel), VIDEO" + (", HOME with recording" if recorded else ""))
+    print(f"ratio launcher / minimal, start to first frame:          {first_launcher / first_minimal:.2f}  (goal <= 1.15)")
+    print(f"ratio launcher / minimal, CPU per frame, HOME:            {home[0] / minimal[0]:.2f}  (goal <= 1.5)")
+    print(f"ratio launcher / minimal, CPU per frame, VIDEO:           {video[0] / minimal[0]:.2f}  (goal <= 1.2)")
+    if recorded:
+        print(f"ratio launcher / minimal, CPU per frame, HOME recorded:   {recorded[0] / minimal[0]:.2f}  (goal <= 1.5)")
+    else:
+        print("CPU per frame, HOME with a recording: not measured (no --background folder given)")
+    print(f"resident memory over minimal, HOME:                      {home[2] - minimal[2]:+.1f} MiB  (goal <= +20)")
+    if recorded:
+        print(f"resident memory over minimal, HOME recorded:             {recorded[2] - minimal[2]:+.1f} MiB  (goal <= +40)")
+    print(f"live save, longest frame / median frame:                 {saving[0] / saving[1]:.2f}  (goal < 2; "
+          f"the same clicks without saves: {control[0] / control[1]:.2f})")
 finally:
     session.down()

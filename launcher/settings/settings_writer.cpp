@@ -1,0 +1,68 @@
+#include "settings/settings_writer.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+struct Writer {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::optional<Settings> queued;
+    SettingsWrite queued_write = nullptr;
+    bool writing = false;
+    bool stopping = false;
+    std::thread thread;
+};
+
+Writer writer;
+
+void run_writer() {
+    std::unique_lock<std::mutex> hold(writer.lock);
+    for (;;) {
+        writer.changed.wait(hold, [] { return writer.queued || writer.stopping; });
+        if (!writer.queued) return;  // stopping with nothing left to write
+        const Settings settings = *writer.queued;
+        const SettingsWrite write = writer.queued_write;
+        writer.queued.reset();
+        writer.writing = true;
+        hold.unlock();
+        write(settings);
+        hold.lock();
+        writer.writing = false;
+        writer.changed.notify_all();
+    }
+}
+
+}  // namespace
+
+void write_settings_later(const Settings& settings, SettingsWrite write) {
+    if (!write) return;
+    std::lock_guard<std::mutex> hold(writer.lock);
+    writer.queued = settings;
+    writer.queued_write = write;
+    writer.stopping = false;
+    if (!writer.thread.joinable()) writer.thread = std::thread(run_writer);
+    writer.changed.notify_all();
+}
+
+void write_settings_now(const Settings& settings, SettingsWrite write) {
+    {
+        std::unique_lock<std::mutex> hold(writer.lock);
+        writer.queued.reset();
+        writer.changed.wait(hold, [] { return !writer.writing; });
+    }
+    // Only the GUI thread queues writes and it is here, so none starts meanwhile.
+    if (write) write(settings);
+}
+
+void finish_settings_writes() {
+    {
+        std::lock_guard<std::mutex> hold(writer.lock);
+        writer.stopping = true;
+        writer.changed.notify_all();
+    }
+    if (writer.thread.joinable()) writer.thread.join();
+}

@@ -101,3 +101,25 @@ void GuiHarness::clear_requests() {
     state.record_title_requested = state.remove_background_requested = state.open_logs_requested = false;
     state.add_vulkan_layer_requested = state.open_game_folder_requested = state.focus_game_requested = false;
 }
+
+std::string GuiHarness::rendered_text(const std::function<void()>& body) {
+    std::string text;
+    frame([&] {
+        ImGui::LogToBuffer();
+        body();
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        text = g.LogBuffer.c_str();
+        g.LogBuffer.clear();
+        ImGui::LogFinish();
+    });
+    return text;
+}
+
+ImVec2 GuiHarness::combo_item_centre(int i, const std::function<void()>& body) {
+    frame(body);
+    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+    if (!popup) return ImVec2(-100, -100);  // not open: a click there hits nothing
+    const float line = ImGui::GetFontSize(), step = line + ImGui::GetStyle().ItemSpacing.y;
+    const ImVec2 start = popup->DC.CursorStartPos;
+    return ImVec2((popup->Pos.x + popup->Size.x * 0.5f) / scale, (start.y + step * i + line * 0.5f) / scale);
+}

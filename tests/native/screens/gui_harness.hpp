@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "imgui.h"
 #include "shell/launcher_state.hpp"
@@ -33,6 +34,13 @@ struct GuiHarness {
     int vertices_in(ImU32 colour, ImVec2 min_units, ImVec2 max_units) const;
     // Whether any draw command of the window uses the texture.
     bool uses_texture(ImTextureID texture) const;
+
+    // Text that the GUI's own widgets rendered during one frame of body (the combo
+    // previews and items; texts drawn through the draw list are not among them).
+    std::string rendered_text(const std::function<void()>& body);
+    // Centre of item i of the open combo popup, in layout units. The popup finds its
+    // place in the frame after it opened, so one more frame runs first.
+    ImVec2 combo_item_centre(int i, const std::function<void()>& body);
 
     // Flags raised by the screen; the main loop would clear them after each frame.
     void clear_requests();

@@ -17,15 +17,7 @@ namespace {
 // The combo previews a body rendered, in drawing order (the pages' other texts go
 // through the draw list and are not logged).
 std::vector<std::string> previews(GuiHarness& gui, const std::function<void()>& body) {
-    std::string text;
-    gui.frame([&] {
-        ImGui::LogToBuffer();
-        body();
-        ImGuiContext& g = *ImGui::GetCurrentContext();
-        text = g.LogBuffer.c_str();
-        g.LogBuffer.clear();
-        ImGui::LogFinish();
-    });
+    const std::string text = gui.rendered_text(body);
     std::vector<std::string> shown;
     static const std::regex preview(R"(\{ (.*?) \})");
     for (std::sregex_iterator it(text.begin(), text.end(), preview), end; it != end; ++it) shown.push_back((*it)[1]);
@@ -34,17 +26,6 @@ std::vector<std::string> previews(GuiHarness& gui, const std::function<void()>& 
 
 // Rows of the VIDEO page (top y in units).
 constexpr float api_row = 357, upscaler_row = 431, row_step = 37;
-
-// Centre of item i of the open combo popup, in layout units.
-ImVec2 combo_item_centre(GuiHarness& gui, int i, const std::function<void()>& body) {
-    gui.frame(body);
-    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
-    EXPECT_NE(popup, nullptr) << "the list is not open";
-    if (!popup) return ImVec2(-100, -100);
-    const float line = ImGui::GetFontSize(), step = line + ImGui::GetStyle().ItemSpacing.y;
-    const ImVec2 start = popup->DC.CursorStartPos;
-    return ImVec2((popup->Pos.x + popup->Size.x * 0.5f) / gui.scale, (start.y + step * i + line * 0.5f) / gui.scale);
-}
 
 struct ShownCase {
     const char* what;
@@ -210,7 +191,7 @@ TEST_F(VideoPage, FrameRatePickDropsInterpolationAlsoWhenTheCurrentChoiceIsPicke
             gui.state.settings.frame_interpolation = 1;
             gui.state.settings_dirty = false;
             gui.click(place.x, place.y, place.body);
-            const ImVec2 at = combo_item_centre(gui, item, place.body);
+            const ImVec2 at = gui.combo_item_centre(item, place.body);
             gui.click(at.x, at.y, place.body);
             EXPECT_EQ(gui.state.settings.fps_cap, expected);
             EXPECT_EQ(gui.state.settings.frame_interpolation, 0);
@@ -224,7 +205,7 @@ TEST_F(VideoPage, PickWritesTheChoiceValueNotItsIndex) {
     gui.state.settings.anisotropic_filtering = 0;
     const float y = upscaler_row + row_step + 15;
     gui.click(483 + 130, y, page);
-    const ImVec2 at = combo_item_centre(gui, 3, page);
+    const ImVec2 at = gui.combo_item_centre(3, page);
     gui.click(at.x, at.y, page);
     EXPECT_EQ(gui.state.settings.anisotropic_filtering, 8);
     EXPECT_TRUE(gui.state.settings_dirty);

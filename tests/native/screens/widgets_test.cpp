@@ -11,32 +11,6 @@ namespace {
 
 constexpr const char* three_labels[] = {"First", "Second", "Third"};
 
-// Text that ImGui's own widgets rendered during body (the combo's preview and items).
-std::string rendered_text(GuiHarness& gui, const std::function<void()>& body) {
-    std::string text;
-    gui.frame([&] {
-        ImGui::LogToBuffer();
-        body();
-        ImGuiContext& g = *ImGui::GetCurrentContext();
-        text = g.LogBuffer.c_str();
-        g.LogBuffer.clear();
-        ImGui::LogFinish();
-    });
-    return text;
-}
-
-// Centre of item i of the open combo popup, in layout units. The popup finds its
-// place in the frame after it opened, so one more frame runs first.
-ImVec2 combo_item_centre(GuiHarness& gui, int i, const std::function<void()>& body) {
-    gui.frame(body);
-    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
-    EXPECT_NE(popup, nullptr) << "the list is not open";
-    if (!popup) return ImVec2(-100, -100);
-    const float line = ImGui::GetFontSize(), step = line + ImGui::GetStyle().ItemSpacing.y;
-    const ImVec2 start = popup->DC.CursorStartPos;
-    return ImVec2((popup->Pos.x + popup->Size.x * 0.5f) / gui.scale, (start.y + step * i + line * 0.5f) / gui.scale);
-}
-
 struct ListProbe {
     int32_t value;
     bool picked = false;
@@ -47,7 +21,7 @@ TEST(OptionList, PreviewClampsWithoutTouchingTheValue) {
     struct Case { int32_t value; const char* preview; };
     for (const Case c : {Case{7, "Third"}, Case{-2, "First"}, Case{1, "Second"}, Case{2, "Third"}}) {
         int32_t value = c.value;
-        const std::string text = rendered_text(gui, [&] { option_list("##list", value, three_labels, 3, 483, 200, 260); });
+        const std::string text = gui.rendered_text([&] { option_list("##list", value, three_labels, 3, 483, 200, 260); });
         EXPECT_NE(text.find(c.preview), std::string::npos) << "value " << c.value << " rendered '" << text << "'";
         EXPECT_EQ(value, c.value);
         EXPECT_FALSE(gui.state.settings_dirty);
@@ -61,7 +35,7 @@ protected:
         gui.click(483 + 130, 200 + 15, body);
     }
     void pick(int item) {
-        const ImVec2 at = combo_item_centre(gui, item, body);
+        const ImVec2 at = gui.combo_item_centre(item, body);
         gui.click(at.x, at.y, body);
     }
     GuiHarness gui;
@@ -110,7 +84,7 @@ TEST(SizeList, ShowsListedSizesAndWritesThePairTogether) {
     for (const Case& c : cases) {
         gui.state.settings.width = c.w;
         gui.state.settings.height = c.h;
-        const std::string text = rendered_text(gui, [] { size_list("##size", 483, 200, 260); });
+        const std::string text = gui.rendered_text([] { size_list("##size", 483, 200, 260); });
         EXPECT_NE(text.find(c.preview), std::string::npos) << c.w << "x" << c.h << " rendered '" << text << "'";
         EXPECT_EQ(gui.state.settings.width, c.w) << "showing must not change the stored size";
     }
@@ -119,13 +93,13 @@ TEST(SizeList, ShowsListedSizesAndWritesThePairTogether) {
     gui.state.settings.height = 700;
     const auto body = [] { size_list("##size", 483, 200, 260); };
     gui.click(483 + 130, 215, body);
-    const ImVec2 at = combo_item_centre(gui, 4, body);
+    const ImVec2 at = gui.combo_item_centre(4, body);
     gui.click(at.x, at.y, body);
     EXPECT_EQ(gui.state.settings.width, 2560);
     EXPECT_EQ(gui.state.settings.height, 1440);
     EXPECT_TRUE(gui.state.settings_dirty);
 
-    const ImVec2 again = (gui.click(483 + 130, 215, body), combo_item_centre(gui, 0, body));
+    const ImVec2 again = (gui.click(483 + 130, 215, body), gui.combo_item_centre(0, body));
     gui.click(again.x, again.y, body);
     EXPECT_EQ(gui.state.settings.width, 0);
     EXPECT_EQ(gui.state.settings.height, 0);

@@ -264,5 +264,12 @@ def test_copy_from_another_file_system_asks_and_never_loses_the_installed_image(
         choose_in_dialog(launcher, other)
         answer(launcher, QUESTION, "Yes")
         wait_until(lambda: part_growing(assets / "Another.iso.part"), 60, interval=0.02, what="the copy to run")
-        assert launcher.close() == 0
+        # The close is queued while the launcher is held, so a fast copy cannot end first.
+        pid = launcher_pid(folder)
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            launcher.session.wintool("close", launcher.CLASS)
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        assert launcher.wait_exit(60) == 0
         assert names(assets) == ["Big Copy.iso"]

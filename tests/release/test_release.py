@@ -92,7 +92,9 @@ def test_shipped_binaries_import_only_system_libraries(release):
     binaries = [release / name for name in SHIPPED if name.endswith((".exe", ".dll"))]
     assert {str(b.relative_to(release)): foreign_imports(b) for b in binaries} == {
         str(b.relative_to(release)): [] for b in binaries}
-    assert "d3d11.dll" in imported_dlls(release / "game" / "VandrelsLauncher.exe")
+    launcher_imports = imported_dlls(release / "game" / "VandrelsLauncher.exe")
+    assert "kernel32.dll" in launcher_imports, "the import table was not read"
+    assert "d3d11.dll" not in launcher_imports, "the launcher loads Direct3D from the system folder itself"
 
 
 def test_import_check_finds_the_mingw_runtime(scratch):

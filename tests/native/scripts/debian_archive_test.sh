@@ -13,7 +13,7 @@ check() {
   local name="$1" want="$2" etc="$work/$1" got
   shift 2
   mkdir -p "$etc/sources.list.d"
-  for spec in "$@"; do printf '%b' "${spec#*=}" >"$etc/${spec%%=*}"; done
+  for entry in "$@"; do printf '%b' "${entry#*=}" >"$etc/${entry%%=*}"; done
   got="$(bash "$script" "$etc" 2>&1)" || got="-"
   if [ "$got" = "$want" ]; then echo "ok   $name"; else echo "FAIL $name: got '$got', want '$want'"; failed=1; fi
 }

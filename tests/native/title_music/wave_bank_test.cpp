@@ -30,7 +30,7 @@ constexpr uint32_t stereo_adpcm(uint32_t rate)
 }
 
 // A small bank: header, the entry table at 48, the wave data at 64 with the entry's data 8 bytes in.
-struct BankSpec {
+struct BankLayout {
     uint32_t format = stereo_adpcm(44100);
     Bytes data = Bytes(72);
     uint32_t entry_table = 48;
@@ -41,18 +41,18 @@ struct BankSpec {
     const char* signature = "WBND";
 };
 
-Bytes make_bank(const BankSpec& spec)
+Bytes make_bank(const BankLayout& layout)
 {
     Bytes bank(64 + 8);
-    std::memcpy(bank.data(), spec.signature, 4);
-    put32(bank, 16, spec.entry_table);
-    put32(bank, 32, spec.wave_data);
-    put32(bank, 48 + 4, spec.format);
-    put32(bank, 48 + 8, spec.data_offset);
-    put32(bank, 48 + 12, spec.data_length.value_or(uint32_t(spec.data.size())));
-    bank.insert(bank.end(), spec.data.begin(), spec.data.end());
+    std::memcpy(bank.data(), layout.signature, 4);
+    put32(bank, 16, layout.entry_table);
+    put32(bank, 32, layout.wave_data);
+    put32(bank, 48 + 4, layout.format);
+    put32(bank, 48 + 8, layout.data_offset);
+    put32(bank, 48 + 12, layout.data_length.value_or(uint32_t(layout.data.size())));
+    bank.insert(bank.end(), layout.data.begin(), layout.data.end());
     if (bank.size() < wave_bank_min_bytes) bank.resize(wave_bank_min_bytes);
-    if (spec.cut_to < bank.size()) bank.resize(spec.cut_to);
+    if (layout.cut_to < bank.size()) bank.resize(layout.cut_to);
     return bank;
 }
 
@@ -82,26 +82,26 @@ struct Sample {
 
 struct EdgeCase {
     const char* name;
-    std::function<void(BankSpec&)> edit;
+    std::function<void(BankLayout&)> edit;
     WaveBankCheck check;
     std::size_t pcm_bytes = 0;
     std::vector<Sample> samples = {};
 };
 
 const EdgeCase edge_cases[] = {
-    {"one block", [](BankSpec&) {}, WaveBankCheck::usable, 260},
+    {"one block", [](BankLayout&) {}, WaveBankCheck::usable, 260},
     {"step index 200 decodes as 88 (step 32767, then 29794)",
-     [](BankSpec& s) { s.data = block(0, 200, 0, 88, {0x11}, {0x11}); }, WaveBankCheck::usable, 260,
+     [](BankLayout& s) { s.data = block(0, 200, 0, 88, {0x11}, {0x11}); }, WaveBankCheck::usable, 260,
      {{1, 0, 12286}, {2, 0, 23458}, {1, 1, 12286}, {2, 1, 23458}}},
     {"code 0x8 with step 7 at -32768 stays there",
-     [](BankSpec& s) { s.data = block(-32768, 0, 0, 0, {0x88}); }, WaveBankCheck::usable, 260,
+     [](BankLayout& s) { s.data = block(-32768, 0, 0, 0, {0x88}); }, WaveBankCheck::usable, 260,
      {{0, 0, -32768}, {1, 0, -32768}, {2, 0, -32768}}},
-    {"code 0xF below -32768 clamps", [](BankSpec& s) { s.data = block(-32760, 0, 0, 0, {0xFF}); },
+    {"code 0xF below -32768 clamps", [](BankLayout& s) { s.data = block(-32760, 0, 0, 0, {0xFF}); },
      WaveBankCheck::usable, 260, {{1, 0, -32768}}},
-    {"code 0x7 at 32767 stays there", [](BankSpec& s) { s.data = block(0, 0, 32767, 0, {}, {0x77}); },
+    {"code 0x7 at 32767 stays there", [](BankLayout& s) { s.data = block(0, 0, 32767, 0, {}, {0x77}); },
      WaveBankCheck::usable, 260, {{1, 1, 32767}, {2, 1, 32767}, {1, 0, 0}}},
     {"low nibble first, left then right bytes per group",
-     [](BankSpec& s) {
+     [](BankLayout& s) {
          s.data = block(100, 0, -100, 0, {0x04, 0, 0, 0}, {0x0C, 0, 0, 0});
          s.data[16] = 0x04;  // group 1, first left byte: frames 9 and 10
      },
@@ -110,24 +110,24 @@ const EdgeCase edge_cases[] = {
      // 8 >> 3 = 1 (index to 0) and nothing more until group 1 adds 7 again
      {{0, 0, 100}, {0, 1, -100}, {1, 0, 107}, {2, 0, 108}, {3, 0, 109}, {8, 0, 109}, {9, 0, 116}, {1, 1, -107},
       {2, 1, -106}}},
-    {"143 bytes decode one block", [](BankSpec& s) { s.data.resize(143); }, WaveBankCheck::usable, 260},
-    {"144 bytes decode two blocks", [](BankSpec& s) { s.data.resize(144); }, WaveBankCheck::usable, 520},
-    {"71 bytes give empty PCM", [](BankSpec& s) { s.data.resize(71); }, WaveBankCheck::usable, 0},
-    {"no data at all", [](BankSpec& s) { s.data.clear(); }, WaveBankCheck::usable, 0},
-    {"103 bytes", [](BankSpec& s) { s.data.clear(), s.cut_to = 103; }, WaveBankCheck::too_short},
-    {"104 bytes", [](BankSpec& s) { s.data.clear(), s.cut_to = 104; }, WaveBankCheck::usable, 0},
-    {"lower-case wbnd", [](BankSpec& s) { s.signature = "wbnd"; }, WaveBankCheck::not_wave_bank},
-    {"mono", [](BankSpec& s) { s.format = 1 | 1 << 2 | 44100 << 5; }, WaveBankCheck::not_stereo_adpcm},
-    {"PCM", [](BankSpec& s) { s.format = 0 | 2 << 2 | 44100 << 5; }, WaveBankCheck::not_stereo_adpcm},
-    {"rate 0", [](BankSpec& s) { s.format = stereo_adpcm(0); }, WaveBankCheck::no_sample_rate},
-    {"bit 31 is not read", [](BankSpec& s) { s.format = stereo_adpcm(22050) | 0x80000000u; },
+    {"143 bytes decode one block", [](BankLayout& s) { s.data.resize(143); }, WaveBankCheck::usable, 260},
+    {"144 bytes decode two blocks", [](BankLayout& s) { s.data.resize(144); }, WaveBankCheck::usable, 520},
+    {"71 bytes give empty PCM", [](BankLayout& s) { s.data.resize(71); }, WaveBankCheck::usable, 0},
+    {"no data at all", [](BankLayout& s) { s.data.clear(); }, WaveBankCheck::usable, 0},
+    {"103 bytes", [](BankLayout& s) { s.data.clear(), s.cut_to = 103; }, WaveBankCheck::too_short},
+    {"104 bytes", [](BankLayout& s) { s.data.clear(), s.cut_to = 104; }, WaveBankCheck::usable, 0},
+    {"lower-case wbnd", [](BankLayout& s) { s.signature = "wbnd"; }, WaveBankCheck::not_wave_bank},
+    {"mono", [](BankLayout& s) { s.format = 1 | 1 << 2 | 44100 << 5; }, WaveBankCheck::not_stereo_adpcm},
+    {"PCM", [](BankLayout& s) { s.format = 0 | 2 << 2 | 44100 << 5; }, WaveBankCheck::not_stereo_adpcm},
+    {"rate 0", [](BankLayout& s) { s.format = stereo_adpcm(0); }, WaveBankCheck::no_sample_rate},
+    {"bit 31 is not read", [](BankLayout& s) { s.format = stereo_adpcm(22050) | 0x80000000u; },
      WaveBankCheck::usable, 260},
-    {"data one byte past the end", [](BankSpec& s) { s.data_length = 73; }, WaveBankCheck::data_outside_bank},
-    {"offsets whose 32-bit sum wraps", [](BankSpec& s) { s.wave_data = 0xFFFFFFF8u, s.data_offset = 16; },
+    {"data one byte past the end", [](BankLayout& s) { s.data_length = 73; }, WaveBankCheck::data_outside_bank},
+    {"offsets whose 32-bit sum wraps", [](BankLayout& s) { s.wave_data = 0xFFFFFFF8u, s.data_offset = 16; },
      WaveBankCheck::data_outside_bank},
-    {"length near 2^32", [](BankSpec& s) { s.data_length = 0xFFFFFFFFu; }, WaveBankCheck::data_outside_bank},
-    {"entry table past the end", [](BankSpec& s) { s.entry_table = 0xFFFFFFF0u; }, WaveBankCheck::entry_outside_bank},
-    {"entry table's last field cut off", [](BankSpec& s) { s.data.clear(), s.entry_table = 104 - 15; },
+    {"length near 2^32", [](BankLayout& s) { s.data_length = 0xFFFFFFFFu; }, WaveBankCheck::data_outside_bank},
+    {"entry table past the end", [](BankLayout& s) { s.entry_table = 0xFFFFFFF0u; }, WaveBankCheck::entry_outside_bank},
+    {"entry table's last field cut off", [](BankLayout& s) { s.data.clear(), s.entry_table = 104 - 15; },
      WaveBankCheck::entry_outside_bank},
 };
 
@@ -135,14 +135,14 @@ TEST(WaveBank, EdgeCases)
 {
     for (const EdgeCase& c : edge_cases) {
         SCOPED_TRACE(c.name);
-        BankSpec spec;
-        c.edit(spec);
-        const Bytes bank = make_bank(spec);
+        BankLayout layout;
+        c.edit(layout);
+        const Bytes bank = make_bank(layout);
         EXPECT_EQ(check_wave_bank(bank), c.check);
         const auto music = decode_wave_bank(bank);
         ASSERT_EQ(music.has_value(), c.check == WaveBankCheck::usable);
         if (!music) continue;
-        EXPECT_EQ(music->sample_rate, spec.format >> 5 & 0x03FFFFFF);
+        EXPECT_EQ(music->sample_rate, layout.format >> 5 & 0x03FFFFFF);
         ASSERT_EQ(music->pcm.size(), c.pcm_bytes);
         for (const Sample& s : c.samples)
             EXPECT_EQ(sample_at(music->pcm, s.frame, s.channel), s.value) << "frame " << s.frame << " channel " << s.channel;
@@ -151,10 +151,10 @@ TEST(WaveBank, EdgeCases)
 
 TEST(WaveBank, ReportsTheFirstEntry)
 {
-    BankSpec spec;
-    spec.format = stereo_adpcm(32000);
+    BankLayout layout;
+    layout.format = stereo_adpcm(32000);
     WaveBankEntry entry;
-    ASSERT_EQ(check_wave_bank(make_bank(spec), &entry), WaveBankCheck::usable);
+    ASSERT_EQ(check_wave_bank(make_bank(layout), &entry), WaveBankCheck::usable);
     EXPECT_EQ(entry.sample_rate, 32000u);
     EXPECT_EQ(entry.data_offset, 72u);
     EXPECT_EQ(entry.data_length, 72u);

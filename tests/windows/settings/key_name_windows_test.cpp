@@ -24,15 +24,15 @@ std::string layout_name(unsigned scan_code, bool extended)
 
 TEST(KeyName, FixedNamesDoNotAskTheLayout)
 {
-    const struct {
-        uint16_t vk;
-        const char* name;
-    } rows[] = {
-        {0x01, "Mouse 1"},   {0x02, "Mouse 2"},    {0x04, "Mouse 3"},    {0x05, "Mouse 4"},
-        {0x06, "Mouse 5"},   {0x1B, "Esc"},        {0xA0, "Left Shift"}, {0xA1, "Right Shift"},
-        {0xA2, "Left Ctrl"}, {0xA3, "Right Ctrl"}, {0xA4, "Left Alt"},   {0xA5, "Right Alt"},
-    };
-    for (const auto& row : rows) EXPECT_EQ(key_name(row.vk), row.name) << row.vk;
+    // The fixed table itself is checked natively; here the layout must never override it.
+    int fixed = 0;
+    for (unsigned vk = 1; vk <= 0xFF; ++vk) {
+        if (const char* name = fixed_key_name(uint16_t(vk))) {
+            EXPECT_EQ(key_name(uint16_t(vk)), name) << vk;
+            ++fixed;
+        }
+    }
+    EXPECT_EQ(fixed, 12);
 }
 
 TEST(KeyName, LayoutNamesKeysAndTheCursorBlockIsNotTheNumericPad)

@@ -16,11 +16,11 @@ install(PROGRAMS $<TARGET_FILE:VandrelsLauncher> $<TARGET_FILE:libvorx_dx11> DES
 
 # One import library in the short-import format, which both MSVC's linker and MinGW's ld
 # read; the .def beside it lets a developer make another with their own tools.
-find_program(VANDRELS_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
+find_program(VANDRELS_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
 set(vorx_def ${PROJECT_SOURCE_DIR}/upscaler_runtime/libvorx_dx11.def)
 set(vorx_import_library ${CMAKE_BINARY_DIR}/upscaler/libvorx_dx11.lib)
 add_custom_command(OUTPUT ${vorx_import_library}
-  COMMAND ${VANDRELS_DLLTOOL} -m i386:x86-64 -D libvorx_dx11.dll -d ${vorx_def} -l ${vorx_import_library}
+  COMMAND ${VANDRELS_LLVM_DLLTOOL} -m i386:x86-64 -D libvorx_dx11.dll -d ${vorx_def} -l ${vorx_import_library}
   DEPENDS ${vorx_def}
   COMMENT "Making libvorx_dx11.lib for MSVC and MinGW linkers")
 add_custom_target(vorx_import_library ALL DEPENDS ${vorx_import_library})

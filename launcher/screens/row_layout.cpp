@@ -42,7 +42,9 @@ bool choice_list(const char* id, int32_t& field, const Choice* choices, int coun
     if (count <= 0) return false;
     const char* labels[max_choices];
     for (int i = 0; i < count; ++i) labels[i] = choices[i].label;
-    int32_t index = shown_choice(field, choices, count, rule);
+    // A list over the field itself gets the stored value: option_list clamps only the
+    // preview, so an out-of-range value marks no item of the open list as selected.
+    int32_t index = rule.clamp_index ? field : shown_choice(field, choices, count, rule);
     if (!option_list(id, index, labels, count, x, y, width)) return false;
     field = choices[index].value;
     return true;

@@ -11,9 +11,9 @@ NAV_HOME = (118, 128 + 23)
 # A list's frame is 31 units high; its items follow below it, 21 units apart.
 FRAME, ITEM = 31, 21
 VIDEO_LIST_X = 483
-HOME_LEFT_X = 471
+HOME_LEFT_X, HOME_RIGHT_X = 471, 856
 ROWS = {"##size": 227, "##api": 357, "##fps": 505}
-QUICK_ROWS = {"##q_mode": 524, "##q_fps": 604}
+QUICK_ROWS = {"##q_mode": 524, "##q_overlay": 564, "##q_fps": 604}
 
 
 def pick(launcher, x, y, item):
@@ -44,12 +44,13 @@ def test_picks_reach_the_file_and_an_unlisted_frame_rate_shows_60_until_picked()
     with Launcher(folder) as launcher:
         launcher.wait_window()
         home_75 = preview(launcher, HOME_LEFT_X, QUICK_ROWS["##q_fps"], "quick_settings_fps_75")
+        launcher.click(*NAV_VIDEO)
+        video_75 = preview(launcher, VIDEO_LIST_X, ROWS["##fps"], "video_page")
+        # Both places have shown the value now; a Save must still write the stored one.
         data, lines = saved_lines(launcher, folder, hand_written.encode())
         assert "fps_cap = 75" in lines, "showing 60 must not change the stored 75"
         assert "frame_interpolation = 1" in lines
 
-        launcher.click(*NAV_VIDEO)
-        video_75 = preview(launcher, VIDEO_LIST_X, ROWS["##fps"], "video_page")
         pick(launcher, VIDEO_LIST_X, ROWS["##size"], 4)
         pick(launcher, VIDEO_LIST_X, ROWS["##api"], 1)
         pick(launcher, VIDEO_LIST_X, ROWS["##fps"], 1)
@@ -62,6 +63,7 @@ def test_picks_reach_the_file_and_an_unlisted_frame_rate_shows_60_until_picked()
         launcher.click(*NAV_HOME)
         assert preview(launcher, HOME_LEFT_X, QUICK_ROWS["##q_fps"], "quick_settings_fps_60") == home_75
         pick(launcher, HOME_LEFT_X, QUICK_ROWS["##q_mode"], 2)
+        pick(launcher, HOME_RIGHT_X, QUICK_ROWS["##q_overlay"], 2)
         data, lines = saved_lines(launcher, folder, data)
-        assert "display_mode = 'windowed'" in lines
+        assert {"display_mode = 'windowed'", "perf_overlay = 2"} <= set(lines)
         assert launcher.close() == 0

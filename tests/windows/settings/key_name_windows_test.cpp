@@ -33,6 +33,12 @@ TEST(KeyName, FixedNamesDoNotAskTheLayout)
         }
     }
     EXPECT_EQ(fixed, 12);
+    // The words a player reads, whatever the layout would call these keys.
+    const struct { uint16_t vk; const char* name; } words[] = {
+        {0x01, "Mouse 1"}, {0x04, "Mouse 3"}, {0x06, "Mouse 5"}, {0x1B, "Esc"},
+        {0xA0, "Left Shift"}, {0xA3, "Right Ctrl"}, {0xA4, "Left Alt"}, {0xA5, "Right Alt"},
+    };
+    for (const auto& word : words) EXPECT_EQ(key_name(word.vk), word.name) << word.vk;
 }
 
 TEST(KeyName, LayoutNamesKeysAndTheCursorBlockIsNotTheNumericPad)

@@ -91,10 +91,8 @@ bool choose_image(fs::path& chosen)
 
 void install_disc_image(LauncherState& state)
 {
-    if (g_job && g_job->phase == InstallJob::copying) {
-        state.status_text = wait_for_copy_text;
-        return;
-    }
+    // The main loop answers a request during a copy with its wait notice; never two copies.
+    if (g_job && g_job->phase == InstallJob::copying) return;
     end_job();  // a check still running belongs to an image about to be replaced
 
     fs::path source;
@@ -129,7 +127,9 @@ void install_disc_image(LauncherState& state)
     }
     job->copy = true;
     job->phase = InstallJob::copying;
-    state.status_text = copy_progress_text(0, fs::file_size(source, ignored));
+    // Known before the worker starts, so the first frames already show the whole size.
+    job->progress.total = fs::file_size(source, ignored);
+    state.status_text = copy_progress_text(0, job->progress.total);
     start_job(std::move(job));
     state.disc_image_copying = true;
 }

@@ -83,18 +83,13 @@ std::optional<XdvdfsVolume> probe_volume(const ImageRead& image)
 std::optional<std::vector<std::uint8_t>> read_extent(const ImageRead& image, std::uint64_t partition_offset,
                                                      std::uint32_t sector, std::uint32_t size)
 {
-    // Grown only as the bytes arrive, at most doubling: a damaged size of 4 GiB in a small
-    // image ends at the image's end with a short read instead of allocating it first.
-    constexpr std::size_t first_chunk = std::size_t(64) << 10;
+    // The extent's last byte is read first: a damaged size of 4 GiB in a small image ends
+    // there as a short read, and nothing larger than the image can supply is allocated.
     const std::uint64_t start = sector_offset(partition_offset, sector);
-    std::vector<std::uint8_t> bytes;
-    while (bytes.size() < size) {
-        const std::size_t have = bytes.size();
-        const std::size_t want = std::min<std::size_t>(std::max(first_chunk, have), size - have);
-        bytes.resize(have + want);
-        const std::size_t got = image(start + have, bytes.data() + have, want);
-        if (got != want) return std::nullopt;
-    }
+    std::uint8_t last;
+    if (size > 0 && image(start + size - 1, &last, 1) != 1) return std::nullopt;
+    std::vector<std::uint8_t> bytes(size);
+    if (size > 0 && image(start, bytes.data(), size) != size) return std::nullopt;
     return bytes;
 }
 

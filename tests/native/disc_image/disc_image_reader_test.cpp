@@ -216,7 +216,7 @@ TEST(ReadExtent, AFourGibibyteSizeInASmallImageFailsWithoutAllocatingIt)
     largest_allocation = 0;
     EXPECT_FALSE(read_extent(read, 0, placed[0].sector, 0xFFFFFFFF));
     EXPECT_FALSE(find_entry(read, 0, placed[0].sector, 0xFFFFFFFF, "audio"));
-    EXPECT_LT(largest_allocation.load(), std::size_t(32) << 20);
+    EXPECT_LT(largest_allocation.load(), std::size_t(image.size));
 }
 
 TEST(ImageSources, FilesAndStreamsReadTheSameImage)

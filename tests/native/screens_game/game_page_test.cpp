@@ -154,6 +154,17 @@ TEST_F(GamePage, MovingTheSliderTo35Stores035) {
     EXPECT_NE(print_settings(gui.state.settings, "").find("music_volume = 0.34999999403953552"), std::string::npos);
 }
 
+TEST_F(GamePage, TheSliderTakesNoTypedNumber) {
+    gui.state.settings.music_volume = 0.6f;
+    gui.frame(page);
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, true);  // a Ctrl+click opens a slider's text entry
+    gui.click(slider_point(60), music_row + 2 + 8, page);
+    gui.frame(page);
+    ImGuiWindow* window = ImGui::FindWindowByName(gui.window_name);
+    EXPECT_FALSE(ImGui::TempInputIsActive(window->GetID("##vol")));
+    ImGui::GetIO().AddKeyEvent(ImGuiMod_Ctrl, false);
+}
+
 TEST(ShownVolume, RoundsHalfUpInsideTheRange) {
     EXPECT_EQ(shown_volume_percent(0.6f), 60);
     EXPECT_EQ(shown_volume_percent(0.125f), 13);

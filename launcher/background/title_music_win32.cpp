@@ -126,9 +126,11 @@ void load_title_music(LauncherState&)
     // The extracted bank, when there is one, is the only source: a broken copy means no
     // music rather than a silent fall-back to the image.
     const fs::path extracted = assets_dir() / L"audio" / L"xbox367.xwb";
+    // A bank whose presence cannot even be told (the folder refused, say) counts as there.
     std::error_code error;
+    const bool extracted_present = fs::exists(extracted, error) || error;
     const std::optional<std::vector<uint8_t>> bank =
-        fs::exists(extracted, error) ? read_whole_file(extracted) : read_bank_from_image();
+        extracted_present ? read_whole_file(extracted) : read_bank_from_image();
     if (!bank || music_voice) return;
 
     std::optional<TitleMusic> music;

@@ -33,12 +33,14 @@ std::atomic<bool> loader_stop{false};
 int64_t last_index = -1;  // the loader's own between its start and its join
 std::thread loader;
 std::atomic<uint64_t> handed_over{0};
+std::atomic<uint64_t> decode_attempts{0};
 
 // The hand-over between the loader and the main loop: one picture, never a queue.
 struct FrameSlot {
     std::mutex lock;
     std::vector<uint8_t> pixels;  // BGRA
     uint32_t width = 0, height = 0;
+    int64_t index = -1;  // which picture of the recording the pixels are; -1 while empty
     bool frame_ready = false;
 } slot;
 
@@ -89,6 +91,7 @@ void frame_loader()
         }
         // A picture that fails stays failed for its whole index period: the one on screen
         // stays up and the loop does not hammer a broken file.
+        decode_attempts.fetch_add(1);
         if (!decode_picture(factory, frames_folder / picture_file_name(index), GUID_WICPixelFormat32bppBGRA,
                             picture)) {
             last_index = index;
@@ -100,6 +103,7 @@ void frame_loader()
             slot.pixels.swap(picture.pixels);
             slot.width = picture.width;
             slot.height = picture.height;
+            slot.index = index;
             slot.frame_ready = true;
             last_index = index;
         }
@@ -196,6 +200,7 @@ void stop_title_background(LauncherState& state)
         // there, the next upload would bring a stopped (or removed) recording back on screen.
         std::lock_guard<std::mutex> hold(slot.lock);
         slot.frame_ready = false;
+        slot.index = -1;
         std::vector<uint8_t>().swap(slot.pixels);
     }
     release(frame_view);
@@ -218,6 +223,7 @@ void start_title_background(LauncherState& state)
     frames_folder = title / L"frames";
     playback_start = steady_now_ns();
     handed_over.store(0);
+    decode_attempts.store(0);
     state.background_recorded = true;
     analyse_recording(state);
     try {
@@ -257,3 +263,9 @@ void remove_title_background(LauncherState& state)
 bool title_loader_running() { return loader.joinable(); }
 PixelBox title_prompt_rect() { return prompt; }
 uint64_t title_pictures_handed_over() { return handed_over.load(); }
+uint64_t title_picture_decode_attempts() { return decode_attempts.load(); }
+int64_t title_slot_picture_index()
+{
+    std::lock_guard<std::mutex> hold(slot.lock);
+    return slot.index;
+}

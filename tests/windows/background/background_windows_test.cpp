@@ -1,6 +1,7 @@
 // The background loader's life cycle under Wine: a thousand starts and stops leave no
 // thread or handle behind, a second start leaves one loader, Remove ends it before the
-// folder goes, and a picture that claims 20000 x 20000 is skipped without a large allocation.
+// folder goes, a picture that claims 20000 x 20000 is skipped without a large allocation,
+// and a missing picture keeps the previous one up without retries.
 #include <windows.h>
 
 #include <psapi.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -244,6 +246,39 @@ TEST_F(TitleBackground, APictureClaiming20000By20000IsSkippedWithoutALargeAlloca
     write_bytes(sane, first);
     fs::remove(huge);
     factory->Release();
+}
+
+TEST_F(TitleBackground, AMissingPictureKeepsThePreviousOneAndIsNotRetriedWithinItsPeriod)
+{
+    const fs::path missing = title_dir() / L"frames" / L"00005.jpg";
+    const std::string original = read_bytes(missing);
+    fs::remove(missing);
+
+    const auto started = std::chrono::steady_clock::now();
+    start_title_background(state);
+    // Two loops and a bit of the 20 pictures (2/3 s each): picture 5 is due three times.
+    std::vector<int64_t> held;  // the slot's pictures in the order they came
+    double seconds = 0.0;
+    while ((seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()) < 1.5) {
+        const int64_t index = title_slot_picture_index();
+        if (held.empty() || held.back() != index) held.push_back(index);
+        Sleep(1);
+    }
+    const uint64_t attempts = title_picture_decode_attempts(), handed = title_pictures_handed_over();
+    stop_title_background(state);
+    write_bytes(missing, original);
+
+    ASSERT_GE(attempts, handed);
+    const uint64_t failures = attempts - handed;
+    EXPECT_GE(failures, 1u) << "picture 5 was due";
+    // Once per period of its index: at most once per loop of the recording.
+    EXPECT_LE(double(failures), seconds / (20 / 30.0) + 1.0);
+    EXPECT_LE(double(attempts), 30.0 * seconds + 1.0);
+    EXPECT_EQ(std::count(held.begin(), held.end(), 5), 0);
+    ASSERT_GT(std::count(held.begin(), held.end(), 4), 0);
+    // Picture 4 stays in the slot until a later one replaces it; the failure leaves it there.
+    for (size_t i = 0; i + 1 < held.size(); ++i)
+        if (held[i] == 4) EXPECT_GT(held[i + 1], 5) << i;
 }
 
 TEST(TitleAnalysis, FindsThePromptOfTheStandInTitleScreen)

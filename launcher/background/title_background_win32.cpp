@@ -61,16 +61,21 @@ void release(T*& object)
     object = nullptr;
 }
 
+// info.txt is a few lines; anything beyond a megabyte is not one the game wrote.
+constexpr size_t info_text_cap = size_t(1) << 20;
+
+// The whole file, or nothing when it is larger than info_text_cap: a count read from a
+// line cut at the cap ("frames=12" of "frames=1234") would be a wrong count, not none.
 std::string read_small_text(const fs::path& file)
 {
     std::string text;
     FILE* f = _wfopen(file.c_str(), L"rb");
     if (!f) return text;
     char buffer[4096];
-    // info.txt is a few lines; anything beyond a megabyte is not one the game wrote.
-    for (size_t n; text.size() < (1u << 20) && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+    for (size_t n; text.size() <= info_text_cap && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
         text.append(buffer, n);
     std::fclose(f);
+    if (text.size() > info_text_cap) text.clear();
     return text;
 }
 

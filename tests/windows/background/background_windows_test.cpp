@@ -375,6 +375,33 @@ TEST_F(TitleBackground, AMissingPictureKeepsThePreviousOneAndIsNotRetriedWithinI
         if (held[i] == 4) EXPECT_GT(held[i + 1], 5) << i;
 }
 
+TEST_F(TitleBackground, AnInfoFileBeyondTheReadCapMeansNoBackground)
+{
+    const fs::path info = title_dir() / L"info.txt";
+    const std::string original = read_bytes(info);
+    constexpr size_t cap = size_t(1) << 20;
+    // The cap falls inside the last line: "frames=20" would be read as "frames=2".
+    std::string cut = std::string(cap - 10, '#') + "\r\n" + "frames=20\r\n";
+    ASSERT_EQ(cut.compare(cap - 8, 8, "frames=2"), 0);
+    // A sound count first, then more than a game ever writes.
+    const std::string long_tail = "frames=20\r\n" + std::string(cap, '#') + "\r\n";
+    for (const std::string& text : {cut, long_tail}) {
+        write_bytes(info, text);
+        start_title_background(state);
+        EXPECT_FALSE(state.background_recorded) << text.size();
+        EXPECT_FALSE(title_loader_running()) << text.size();
+        stop_title_background(state);
+    }
+    // Just at the cap, the file is read whole.
+    const std::string at_cap = std::string(cap - 13, '#') + "\r\n" + "frames=20\r\n";
+    ASSERT_EQ(at_cap.size(), cap);
+    write_bytes(info, at_cap);
+    start_title_background(state);
+    EXPECT_TRUE(state.background_recorded);
+    stop_title_background(state);
+    write_bytes(info, original);
+}
+
 TEST(TitleAnalysis, FindsThePromptOfTheStandInTitleScreen)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

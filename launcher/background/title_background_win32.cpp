@@ -161,13 +161,16 @@ void analyse_recording(LauncherState& state)
     factory->Release();
 }
 
-bool ensure_frame_texture(uint32_t width, uint32_t height)
+bool ensure_frame_texture(LauncherState& state, uint32_t width, uint32_t height)
 {
     if (frame_texture) {
         D3D11_TEXTURE2D_DESC desc{};
         frame_texture->GetDesc(&desc);
         if (desc.Width == width && desc.Height == height) return true;
     }
+    // The screen must never hold the view released here: it points at the new one only
+    // once a picture has been copied into it.
+    state.background_frame = nullptr;
     release(frame_view);
     release(frame_texture);
     ID3D11Device* device = graphics_device();
@@ -243,12 +246,14 @@ void upload_background_frame(LauncherState& state)
     std::lock_guard<std::mutex> hold(slot.lock);
     if (!slot.frame_ready) return;
     slot.frame_ready = false;
-    if (!ensure_frame_texture(slot.width, slot.height)) {
+    if (!ensure_frame_texture(state, slot.width, slot.height)) {
         state.background_frame = nullptr;
         return;
     }
     ID3D11DeviceContext* context = graphics_context();
     D3D11_MAPPED_SUBRESOURCE mapped{};
+    // A failed map leaves the screen as it was: the previous picture when the texture was
+    // reused, none when it was just made (and so holds nothing yet).
     if (!context || FAILED(context->Map(frame_texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) return;
     const size_t row = size_t(slot.width) * 4;
     for (uint32_t y = 0; y < slot.height; ++y)

@@ -155,6 +155,7 @@ void analyse_recording(LauncherState& state)
         if (logo_view) {
             state.logo_image = logo_view;
             state.logo_aspect = float(analysis.logo.width) / float(analysis.logo.height);
+            ++state.logo_generation;
         }
     }
     prompt = prompt_rect(analysis);
@@ -215,6 +216,7 @@ void stop_title_background(LauncherState& state)
     release(frame_texture);
     release(logo_view);
     state.background_frame = nullptr;
+    if (state.logo_image) ++state.logo_generation;
     state.logo_image = nullptr;
     state.background_recorded = false;
 }

@@ -61,10 +61,11 @@ bool decode_picture(IWICImagingFactory* factory, const std::filesystem::path& fi
     if (!factory) return false;
     std::vector<uint8_t> bytes;
     if (!read_file(file, bytes)) return false;
-    if (looks_like_jpeg(bytes.data(), bytes.size())) {
-        const auto size = jpeg_picture_size(bytes.data(), bytes.size());
-        if (!size || !picture_size_sane(size->width, size->height)) return false;
-    }
+    // The recording is JPEG by definition. Anything else (a PNG, TIFF, GIF, BMP under the
+    // same name) is undecodable: it never reaches a decoder chosen from its content, some of
+    // which allocate the whole picture before its size could be checked.
+    const auto size = jpeg_picture_size(bytes.data(), bytes.size());
+    if (!size || !picture_size_sane(size->width, size->height)) return false;
 
     IWICStream* stream = nullptr;
     IWICBitmapDecoder* decoder = nullptr;
@@ -74,7 +75,8 @@ bool decode_picture(IWICImagingFactory* factory, const std::filesystem::path& fi
     WICPixelFormatGUID source_format{};
     bool ok = SUCCEEDED(factory->CreateStream(&stream)) &&
               SUCCEEDED(stream->InitializeFromMemory(bytes.data(), DWORD(bytes.size()))) &&
-              SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
+              SUCCEEDED(factory->CreateDecoder(GUID_ContainerFormatJpeg, nullptr, &decoder)) &&
+              SUCCEEDED(decoder->Initialize(stream, WICDecodeMetadataCacheOnDemand)) &&
               SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
               picture_size_sane(width, height) && SUCCEEDED(frame->GetPixelFormat(&source_format));
     if (ok) {

@@ -17,10 +17,11 @@ struct DecodedPicture {
 // A picture file larger than this is not read at all.
 constexpr uint64_t max_picture_file_bytes = 64ull << 20;
 
-// Decodes the file to 32-bit pixels of `format` (GUID_WICPixelFormat32bppRGBA or ...BGRA).
-// A size beyond max_picture_side, read from the JPEG header before anything is decoded
-// and checked again on the decoder's frame, counts as undecodable: false, nothing allocated
-// for it. On failure `out` holds nothing usable.
+// Decodes the JPEG file to 32-bit pixels of `format` (GUID_WICPixelFormat32bppRGBA or
+// ...BGRA). A file that does not start like a JPEG, or whose JPEG header gives no size or a
+// size beyond max_picture_side, counts as undecodable before any decoder sees it: false,
+// nothing allocated for it. The size is checked again on the decoder's frame. On failure
+// `out` holds nothing usable.
 bool decode_picture(IWICImagingFactory* factory, const std::filesystem::path& file, const GUID& format,
                     DecodedPicture& out);
 

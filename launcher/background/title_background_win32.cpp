@@ -33,12 +33,14 @@ std::atomic<bool> loader_stop{false};
 int64_t last_index = -1;  // the loader's own between its start and its join
 std::thread loader;
 std::atomic<uint64_t> handed_over{0};
+std::atomic<uint64_t> decode_attempts{0};
 
 // The hand-over between the loader and the main loop: one picture, never a queue.
 struct FrameSlot {
     std::mutex lock;
     std::vector<uint8_t> pixels;  // BGRA
     uint32_t width = 0, height = 0;
+    int64_t index = -1;  // which picture of the recording the pixels are; -1 while empty
     bool frame_ready = false;
 } slot;
 
@@ -59,16 +61,21 @@ void release(T*& object)
     object = nullptr;
 }
 
+// info.txt is a few lines; anything beyond a megabyte is not one the game wrote.
+constexpr size_t info_text_cap = size_t(1) << 20;
+
+// The whole file, or nothing when it is larger than info_text_cap: a count read from a
+// line cut at the cap ("frames=12" of "frames=1234") would be a wrong count, not none.
 std::string read_small_text(const fs::path& file)
 {
     std::string text;
     FILE* f = _wfopen(file.c_str(), L"rb");
     if (!f) return text;
     char buffer[4096];
-    // info.txt is a few lines; anything beyond a megabyte is not one the game wrote.
-    for (size_t n; text.size() < (1u << 20) && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+    for (size_t n; text.size() <= info_text_cap && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
         text.append(buffer, n);
     std::fclose(f);
+    if (text.size() > info_text_cap) text.clear();
     return text;
 }
 
@@ -89,6 +96,7 @@ void frame_loader()
         }
         // A picture that fails stays failed for its whole index period: the one on screen
         // stays up and the loop does not hammer a broken file.
+        decode_attempts.fetch_add(1);
         if (!decode_picture(factory, frames_folder / picture_file_name(index), GUID_WICPixelFormat32bppBGRA,
                             picture)) {
             last_index = index;
@@ -100,6 +108,7 @@ void frame_loader()
             slot.pixels.swap(picture.pixels);
             slot.width = picture.width;
             slot.height = picture.height;
+            slot.index = index;
             slot.frame_ready = true;
             last_index = index;
         }
@@ -146,19 +155,23 @@ void analyse_recording(LauncherState& state)
         if (logo_view) {
             state.logo_image = logo_view;
             state.logo_aspect = float(analysis.logo.width) / float(analysis.logo.height);
+            ++state.logo_generation;
         }
     }
     prompt = prompt_rect(analysis);
     factory->Release();
 }
 
-bool ensure_frame_texture(uint32_t width, uint32_t height)
+bool ensure_frame_texture(LauncherState& state, uint32_t width, uint32_t height)
 {
     if (frame_texture) {
         D3D11_TEXTURE2D_DESC desc{};
         frame_texture->GetDesc(&desc);
         if (desc.Width == width && desc.Height == height) return true;
     }
+    // The screen must never hold the view released here: it points at the new one only
+    // once a picture has been copied into it.
+    state.background_frame = nullptr;
     release(frame_view);
     release(frame_texture);
     ID3D11Device* device = graphics_device();
@@ -196,12 +209,14 @@ void stop_title_background(LauncherState& state)
         // there, the next upload would bring a stopped (or removed) recording back on screen.
         std::lock_guard<std::mutex> hold(slot.lock);
         slot.frame_ready = false;
+        slot.index = -1;
         std::vector<uint8_t>().swap(slot.pixels);
     }
     release(frame_view);
     release(frame_texture);
     release(logo_view);
     state.background_frame = nullptr;
+    if (state.logo_image) ++state.logo_generation;
     state.logo_image = nullptr;
     state.background_recorded = false;
 }
@@ -218,6 +233,7 @@ void start_title_background(LauncherState& state)
     frames_folder = title / L"frames";
     playback_start = steady_now_ns();
     handed_over.store(0);
+    decode_attempts.store(0);
     state.background_recorded = true;
     analyse_recording(state);
     try {
@@ -232,12 +248,14 @@ void upload_background_frame(LauncherState& state)
     std::lock_guard<std::mutex> hold(slot.lock);
     if (!slot.frame_ready) return;
     slot.frame_ready = false;
-    if (!ensure_frame_texture(slot.width, slot.height)) {
+    if (!ensure_frame_texture(state, slot.width, slot.height)) {
         state.background_frame = nullptr;
         return;
     }
     ID3D11DeviceContext* context = graphics_context();
     D3D11_MAPPED_SUBRESOURCE mapped{};
+    // A failed map leaves the screen as it was: the previous picture when the texture was
+    // reused, none when it was just made (and so holds nothing yet).
     if (!context || FAILED(context->Map(frame_texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) return;
     const size_t row = size_t(slot.width) * 4;
     for (uint32_t y = 0; y < slot.height; ++y)
@@ -257,3 +275,9 @@ void remove_title_background(LauncherState& state)
 bool title_loader_running() { return loader.joinable(); }
 PixelBox title_prompt_rect() { return prompt; }
 uint64_t title_pictures_handed_over() { return handed_over.load(); }
+uint64_t title_picture_decode_attempts() { return decode_attempts.load(); }
+int64_t title_slot_picture_index()
+{
+    std::lock_guard<std::mutex> hold(slot.lock);
+    return slot.index;
+}

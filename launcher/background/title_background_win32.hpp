@@ -23,7 +23,11 @@ void upload_background_frame(LauncherState& state);
 void remove_title_background(LauncherState& state);
 
 // For tests and the benchmark: whether a loader thread runs, the prompt rectangle the
-// analysis found, and how many pictures the loader has handed over since the start.
+// analysis found, how many pictures the loader has handed over and how many it tried to
+// decode (failures included) since the start, and which picture the hand-over slot holds
+// (-1 while it holds none).
 bool title_loader_running();
 PixelBox title_prompt_rect();
 uint64_t title_pictures_handed_over();
+uint64_t title_picture_decode_attempts();
+int64_t title_slot_picture_index();

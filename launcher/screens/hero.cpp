@@ -213,7 +213,7 @@ struct Pictures {
     const LayerRenderer* made_by = nullptr;
     float scale = 0.0f;
     ImVec2 origin;
-    ImTextureID logo_image = nullptr;
+    uint32_t logo_generation = 0;  // the logo by its generation: a new view may reuse an old address
     float logo_aspect = 0.0f;
     ImFont* heading_font = nullptr;
     ImFont* logo_font = nullptr;
@@ -240,7 +240,7 @@ void release_pictures() {
 bool pictures_match(const LauncherState& state) {
     return pictures.made_by == renderer && pictures.scale == widget_scale() &&
            pictures.origin.x == ImGui::GetWindowPos().x && pictures.origin.y == ImGui::GetWindowPos().y &&
-           pictures.logo_image == state.logo_image && pictures.logo_aspect == state.logo_aspect &&
+           pictures.logo_generation == state.logo_generation && pictures.logo_aspect == state.logo_aspect &&
            pictures.heading_font == state.heading_font && pictures.logo_font == state.logo_font;
 }
 
@@ -352,7 +352,7 @@ void make_pictures(LauncherState& state) {
     pictures.made_by = renderer;
     pictures.scale = widget_scale();
     pictures.origin = ImGui::GetWindowPos();
-    pictures.logo_image = state.logo_image;
+    pictures.logo_generation = state.logo_generation;
     pictures.logo_aspect = state.logo_aspect;
     pictures.heading_font = state.heading_font;
     pictures.logo_font = state.logo_font;

@@ -29,6 +29,9 @@ struct LauncherState {
     bool vulkan_layer_present = false;
     ImTextureID logo_image = nullptr;
     float logo_aspect = 1.6f;
+    // Moves on whenever logo_image is set or cleared: a new logo's view can be created at
+    // the address of the one released before it, so the pointer alone does not tell.
+    uint32_t logo_generation = 0;
 
     bool settings_dirty = false;
     int smooth_motion_state = -1;  // -1 unknown or no driver, 0 off, 1 on

@@ -77,12 +77,12 @@ TEST(RedBoxes, BandsOfTheLeftHalfTopToBottom) {
 TEST(RedBoxes, AGapLongerThanATwentyFifthSplitsABand) {
     Picture p(1280, 720);
     p.fill({10, 10, 50, 20});
-    p.fill({10, 20 + 29, 50, 60});  // 28 quiet rows: the same band
-    p.fill({10, 61 + 29 + 1, 50, 100});  // 29 quiet rows: a band of its own
+    p.fill({10, 20 + 29, 50, 60});  // 28 quiet rows (21..48), the most a band bridges
+    p.fill({10, 61 + 29, 50, 100});  // 29 quiet rows (61..89): a band of its own
     const auto boxes = red_boxes(p.rgba.data(), p.width, p.height);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], (PixelBox{10, 10, 50, 60}));
-    EXPECT_EQ(boxes[1], (PixelBox{10, 91, 50, 100}));
+    EXPECT_EQ(boxes[1], (PixelBox{10, 90, 50, 100}));
 }
 
 TEST(RedBoxes, AOneColumnBandIsDropped) {

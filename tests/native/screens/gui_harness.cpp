@@ -1,6 +1,9 @@
 #include "gui_harness.hpp"
 
 #include <cfloat>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 #include "imgui_internal.h"
 #include "screens/launcher_screen.hpp"
@@ -122,4 +125,53 @@ ImVec2 GuiHarness::combo_item_centre(int i, const std::function<void()>& body) {
     const float line = ImGui::GetFontSize(), step = line + ImGui::GetStyle().ItemSpacing.y;
     const ImVec2 start = popup->DC.CursorStartPos;
     return ImVec2((popup->Pos.x + popup->Size.x * 0.5f) / scale, (start.y + step * i + line * 0.5f) / scale);
+}
+
+std::vector<GuiHarness::DrawnLine> GuiHarness::drawn_lines() const {
+    std::vector<DrawnLine> lines;
+    const ImDrawList* list = window_draw_list();
+    if (!list) return lines;
+
+    // Every visible glyph of every font, by its place in the atlas.
+    using Uv = std::tuple<float, float, float, float>;
+    struct Source {
+        const ImFont* font;
+        const ImFontGlyph* glyph;
+    };
+    std::map<Uv, Source> glyphs;
+    for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+        for (const ImFontGlyph& g : font->Glyphs)
+            if (g.Visible) glyphs.emplace(Uv{g.U0, g.V0, g.U1, g.V1}, Source{font, &g});
+
+    // Text quads are four vertices: top left, top right, bottom right, bottom left.
+    const ImVector<ImDrawVert>& v = list->VtxBuffer;
+    float next_pen = 0.0f, pen_y = 0.0f, blank = 1.0f;
+    for (int i = 0; i + 3 < v.Size;) {
+        const auto found = glyphs.find(Uv{v[i].uv.x, v[i].uv.y, v[i + 2].uv.x, v[i + 2].uv.y});
+        if (found == glyphs.end() || v[i + 1].uv.x != v[i + 2].uv.x || v[i + 1].uv.y != v[i].uv.y ||
+            v[i + 3].uv.x != v[i].uv.x || v[i + 3].uv.y != v[i + 2].uv.y || v[i].col != v[i + 2].col) {
+            ++i;
+            continue;
+        }
+        const ImFontGlyph& g = *found->second.glyph;
+        const float size = (v[i + 2].pos.x - v[i].pos.x) / (g.X1 - g.X0);
+        const float x = v[i].pos.x - g.X0 * size, y = v[i].pos.y - g.Y0 * size;
+        const float blanks = lines.empty() ? -1.0f : (x - next_pen) / blank;
+        const bool same_run = !lines.empty() && lines.back().colour == v[i].col && std::fabs(y - pen_y) < 0.5f &&
+                              blanks > -0.5f && blanks < 4.5f;
+        if (!same_run) {
+            lines.push_back(DrawnLine{std::string(), v[i].col, ImVec2(x / scale, y / scale)});
+        } else {
+            lines.back().text.append(size_t(std::lround(blanks)), ' ');
+        }
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, g.Codepoint);
+        lines.back().text += utf8;
+        const ImFontGlyph* space = found->second.font->FindGlyphNoFallback(' ');
+        blank = (space ? space->AdvanceX : g.AdvanceX) * size;
+        next_pen = x + g.AdvanceX * size;
+        pen_y = y;
+        i += 4;
+    }
+    return lines;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "imgui.h"
 #include "shell/launcher_state.hpp"
@@ -34,6 +35,17 @@ struct GuiHarness {
     int vertices_in(ImU32 colour, ImVec2 min_units, ImVec2 max_units) const;
     // Whether any draw command of the window uses the texture.
     bool uses_texture(ImTextureID texture) const;
+
+    // The text of the last frame's window draw list, read back from its glyph quads: one
+    // entry per run of glyphs on one baseline in one colour, in drawing order. Blanks are
+    // counted from the space between glyphs (a gap of more than four blanks ends a run),
+    // so a wrapped paragraph gives one entry per line.
+    struct DrawnLine {
+        std::string text;
+        ImU32 colour = 0;
+        ImVec2 at;  // pen position of the first glyph, in layout units
+    };
+    std::vector<DrawnLine> drawn_lines() const;
 
     // Text that the GUI's own widgets rendered during one frame of body (the combo
     // previews and items; texts drawn through the draw list are not among them).

@@ -104,6 +104,7 @@ TEST_P(HeroPictures, ANewLogoMakesThePicturesAgainAndTheRecordingLetsThemGo) {
     gui.frame();
     ASSERT_EQ(recorder.made, 3);
     gui.state.logo_image = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(0x77));
+    ++gui.state.logo_generation;
     gui.frame();
     EXPECT_EQ(recorder.made, 6);
     EXPECT_EQ(recorder.released, 3);
@@ -112,6 +113,26 @@ TEST_P(HeroPictures, ANewLogoMakesThePicturesAgainAndTheRecordingLetsThemGo) {
     gui.frame();
     EXPECT_EQ(recorder.released, 6) << "no wheel while the recording plays";
     EXPECT_EQ(gui.vertices_in(rgba(0x060508ff), hero_min, hero_max), 0) << "the frame covers the hero: no fill under it";
+}
+
+TEST_P(HeroPictures, ANewLogoAtTheAddressOfTheOldOneMakesThePicturesAgain) {
+    set_layer_renderer(&recording_renderer);
+    const ImTextureID logo = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(0x77));
+    gui.state.logo_image = logo;
+    ++gui.state.logo_generation;
+    gui.frame();
+    ASSERT_EQ(recorder.made, 3);
+    // A new recording while no frame is drawn (minimised): the old logo goes, and the new
+    // one's view happens to land where the old one was.
+    gui.state.logo_image = nullptr;
+    ++gui.state.logo_generation;
+    gui.state.logo_image = logo;
+    ++gui.state.logo_generation;
+    gui.frame();
+    EXPECT_EQ(recorder.made, 6) << "the pictures show the new logo";
+    EXPECT_EQ(recorder.released, 3);
+    gui.frame();
+    EXPECT_EQ(recorder.made, 6) << "and are not made again while nothing changes";
 }
 
 }  // namespace

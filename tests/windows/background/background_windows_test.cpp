@@ -1,6 +1,7 @@
 // The background loader's life cycle under Wine: a thousand starts and stops leave no
 // thread or handle behind, a second start leaves one loader, Remove ends it before the
-// folder goes, and a picture that claims 20000 x 20000 is skipped without a large allocation.
+// folder goes, a picture that claims 20000 x 20000 or is no JPEG at all is skipped without
+// a large allocation, and a missing picture keeps the previous one up without retries.
 #include <windows.h>
 
 #include <psapi.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -60,6 +62,60 @@ std::string read_bytes(const fs::path& path)
 void write_bytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+uint32_t crc32(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A real PNG file of the size, one flat red, written by the imaging component's encoder.
+std::string png_bytes(IWICImagingFactory* factory, UINT width, UINT height)
+{
+    const fs::path file = fs::temp_directory_path() / L"vandrels-picture.png";
+    IWICStream* stream = nullptr;
+    IWICBitmapEncoder* encoder = nullptr;
+    IWICBitmapFrameEncode* frame = nullptr;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i + 2] = pixels[i + 3] = 255;
+    const bool ok = SUCCEEDED(factory->CreateStream(&stream)) &&
+                    SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE)) &&
+                    SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+                    SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+                    SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+                    SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+                    IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA) &&
+                    SUCCEEDED(frame->WritePixels(height, width * 4, UINT(pixels.size()), pixels.data())) &&
+                    SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+    if (frame) frame->Release();
+    if (encoder) encoder->Release();
+    if (stream) stream->Release();
+    EXPECT_TRUE(ok) << "PNG encoder";
+    const std::string bytes = read_bytes(file);
+    fs::remove(file);
+    return bytes;
+}
+
+// The size in a PNG file's header, rewritten (with the header's checksum made right again).
+std::string with_png_size(std::string png, uint32_t width, uint32_t height)
+{
+    if (png.size() < 33 || png.compare(12, 4, "IHDR") != 0) {
+        ADD_FAILURE() << "no PNG header";
+        return png;
+    }
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(width >> (24 - 8 * i));
+        png[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = crc32(reinterpret_cast<const uint8_t*>(png.data()) + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
 }
 
 // The frame header's size fields of a JPEG file's bytes, rewritten.
@@ -229,9 +285,15 @@ TEST_F(TitleBackground, APictureClaiming20000By20000IsSkippedWithoutALargeAlloca
     // 20000 x 20000 x 4 bytes would be 1.6 GB; nothing near even 64 MB may have been taken.
     EXPECT_LT(peak_commit() - peak, SIZE_T(64) << 20);
 
-    // Just within the limit the header passes, and the short data then fails to decode.
+    // Just beyond the limit on one side is too large as well.
     write_bytes(huge, with_claimed_size(read_bytes(sane), 8193, 100));
     EXPECT_FALSE(decode_picture(factory, huge, GUID_WICPixelFormat32bppBGRA, picture));
+    // Just within the limit the header passes: the decoder runs out of data and pads the
+    // rest of the picture, so it comes out at the size the header claims.
+    write_bytes(huge, with_claimed_size(read_bytes(sane), 8192, 100));
+    EXPECT_TRUE(decode_picture(factory, huge, GUID_WICPixelFormat32bppBGRA, picture));
+    EXPECT_EQ(picture.width, 8192u);
+    EXPECT_EQ(picture.height, 100u);
 
     // The same picture as the first of a recording: the loader passes over it.
     const std::string first = read_bytes(sane);
@@ -244,6 +306,100 @@ TEST_F(TitleBackground, APictureClaiming20000By20000IsSkippedWithoutALargeAlloca
     write_bytes(sane, first);
     fs::remove(huge);
     factory->Release();
+}
+
+TEST_F(TitleBackground, AFileThatIsNoJpegIsUndecodableWhateverItsName)
+{
+    IWICImagingFactory* factory = create_imaging_factory();
+    ASSERT_NE(factory, nullptr);
+    const fs::path first = title_dir() / L"frames" / L"00000.jpg";
+    const std::string original = read_bytes(first);
+    const std::string png = png_bytes(factory, 100, 100);
+
+    // A sound PNG under a JPEG's name: not decoded, although a PNG decoder could.
+    write_bytes(first, png);
+    DecodedPicture picture;
+    EXPECT_FALSE(decode_picture(factory, first, GUID_WICPixelFormat32bppBGRA, picture));
+    EXPECT_FALSE(decode_picture(factory, first, GUID_WICPixelFormat32bppRGBA, picture));
+
+    // The same PNG claiming 20000 x 20000: no decoder sees it, so nothing allocates the
+    // 1.6 GB such a picture would take.
+    write_bytes(first, with_png_size(png, 20000, 20000));
+    const SIZE_T peak = peak_commit();
+    for (const GUID& format : {GUID_WICPixelFormat32bppBGRA, GUID_WICPixelFormat32bppRGBA})
+        EXPECT_FALSE(decode_picture(factory, first, format, picture));
+    EXPECT_LT(peak_commit() - peak, SIZE_T(64) << 20);
+
+    // As the first picture of a recording: the analysis and the loader pass over it, and
+    // the other pictures still play.
+    start_title_background(state);
+    EXPECT_TRUE(state.background_recorded);
+    EXPECT_TRUE(wait_for([] { return title_pictures_handed_over() > 0; }));
+    EXPECT_LT(peak_commit() - peak, SIZE_T(64) << 20);
+    stop_title_background(state);
+
+    write_bytes(first, original);
+    factory->Release();
+}
+
+TEST_F(TitleBackground, AMissingPictureKeepsThePreviousOneAndIsNotRetriedWithinItsPeriod)
+{
+    const fs::path missing = title_dir() / L"frames" / L"00005.jpg";
+    const std::string original = read_bytes(missing);
+    fs::remove(missing);
+
+    const auto started = std::chrono::steady_clock::now();
+    start_title_background(state);
+    // Two loops and a bit of the 20 pictures (2/3 s each): picture 5 is due three times.
+    std::vector<int64_t> held;  // the slot's pictures in the order they came
+    double seconds = 0.0;
+    while ((seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()) < 1.5) {
+        const int64_t index = title_slot_picture_index();
+        if (held.empty() || held.back() != index) held.push_back(index);
+        Sleep(1);
+    }
+    const uint64_t attempts = title_picture_decode_attempts(), handed = title_pictures_handed_over();
+    stop_title_background(state);
+    write_bytes(missing, original);
+
+    ASSERT_GE(attempts, handed);
+    const uint64_t failures = attempts - handed;
+    EXPECT_GE(failures, 1u) << "picture 5 was due";
+    // Once per period of its index: at most once per loop of the recording.
+    EXPECT_LE(double(failures), seconds / (20 / 30.0) + 1.0);
+    EXPECT_LE(double(attempts), 30.0 * seconds + 1.0);
+    EXPECT_EQ(std::count(held.begin(), held.end(), 5), 0);
+    ASSERT_GT(std::count(held.begin(), held.end(), 4), 0);
+    // Picture 4 stays in the slot until a later one replaces it; the failure leaves it there.
+    for (size_t i = 0; i + 1 < held.size(); ++i)
+        if (held[i] == 4) EXPECT_GT(held[i + 1], 5) << i;
+}
+
+TEST_F(TitleBackground, AnInfoFileBeyondTheReadCapMeansNoBackground)
+{
+    const fs::path info = title_dir() / L"info.txt";
+    const std::string original = read_bytes(info);
+    constexpr size_t cap = size_t(1) << 20;
+    // The cap falls inside the last line: "frames=20" would be read as "frames=2".
+    std::string cut = std::string(cap - 10, '#') + "\r\n" + "frames=20\r\n";
+    ASSERT_EQ(cut.compare(cap - 8, 8, "frames=2"), 0);
+    // A sound count first, then more than a game ever writes.
+    const std::string long_tail = "frames=20\r\n" + std::string(cap, '#') + "\r\n";
+    for (const std::string& text : {cut, long_tail}) {
+        write_bytes(info, text);
+        start_title_background(state);
+        EXPECT_FALSE(state.background_recorded) << text.size();
+        EXPECT_FALSE(title_loader_running()) << text.size();
+        stop_title_background(state);
+    }
+    // Just at the cap, the file is read whole.
+    const std::string at_cap = std::string(cap - 13, '#') + "\r\n" + "frames=20\r\n";
+    ASSERT_EQ(at_cap.size(), cap);
+    write_bytes(info, at_cap);
+    start_title_background(state);
+    EXPECT_TRUE(state.background_recorded);
+    stop_title_background(state);
+    write_bytes(info, original);
 }
 
 TEST(TitleAnalysis, FindsThePromptOfTheStandInTitleScreen)

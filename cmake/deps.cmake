@@ -21,6 +21,9 @@ if(VANDRELS_WINDOWS)
     ${IMGUI_DIR}/backends/imgui_impl_win32.cpp ${IMGUI_DIR}/backends/imgui_impl_dx11.cpp)
   target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR}/backends)
   target_link_libraries(imgui PUBLIC d3d11 dxgi d3dcompiler dwmapi imm32)
+  # The launcher reads no gamepad; without this the Win32 backend would load the XInput
+  # libraries by bare name, which searches the application's folder first.
+  target_compile_definitions(imgui PRIVATE IMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
 endif()
 
 # toml++ 3 is header-only when included directly. The MinGW compiler must not see the

@@ -10,7 +10,8 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
 # Packages whose version decides what we build are pinned; the rest are tools
-# whose exact version does not change the product.
+# whose exact version does not change the product (llvm-14 also brings llvm-readobj-14,
+# which the tests use to read the import tables, delay-load ones included).
 PINNED=(
   g++-mingw-w64-x86-64-posix=12.2.0-14+deb12u1+25.2+b1
   gcc-mingw-w64-x86-64-posix=12.2.0-14+deb12u1+25.2+b1

@@ -15,6 +15,11 @@ void sync_smooth_motion(LauncherState& state, StartProfileJobFn start_job)
     start_job(target);
 }
 
+int elevated_copy_result(bool read, uint32_t exit_code)
+{
+    return read && exit_code <= profile_refused ? static_cast<int>(exit_code) : profile_refused;
+}
+
 void apply_profile_result(LauncherState& state, int result, std::string (*log_detail)())
 {
     state.profile_job_busy = false;

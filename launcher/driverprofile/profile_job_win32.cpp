@@ -31,7 +31,8 @@ int run_elevated_copy(bool target, HWND owner)
     if (!ShellExecuteExW(&run) || !run.hProcess) return profile_no_permission;  // consent refused or no start
     WaitForSingleObject(run.hProcess, INFINITE);
     DWORD code = 0;
-    const int result = GetExitCodeProcess(run.hProcess, &code) ? static_cast<int>(code) : profile_refused;
+    const bool read = GetExitCodeProcess(run.hProcess, &code) != 0;  // before `code` is used
+    const int result = elevated_copy_result(read, code);
     CloseHandle(run.hProcess);
     return result;
 }

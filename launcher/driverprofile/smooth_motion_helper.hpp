@@ -17,6 +17,11 @@ int smooth_motion_switch(std::wstring_view command_line);
 
 // --- Windows only -------------------------------------------------------------------------
 
-// The helper mode: sets Smooth Motion and returns the ProfileResult as the exit code.
-// Touches no window, mutex, COM apartment or settings file.
+// The helper mode's first step: keeps every later library load of the process, the loader's
+// own included, to the system folder, never the game's folder that the player's programs
+// may write to. False when Windows could not do so.
+bool limit_library_search_to_system_folder();
+
+// The helper mode, once the search is limited: sets Smooth Motion and returns the
+// ProfileResult as the exit code. Touches no window, mutex, COM apartment or settings file.
 int run_smooth_motion_helper(bool on);

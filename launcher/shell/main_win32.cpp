@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <thread>
 
+#include "driverprofile/smooth_motion.hpp"
 #include "driverprofile/smooth_motion_helper.hpp"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
@@ -123,9 +124,14 @@ void run_main_loop(LauncherState& state)
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
 {
     // The elevated copy that writes the driver profile runs beside an open launcher,
-    // so it must not touch the mutex, the window or anything else below.
-    if (const int smooth_motion = smooth_motion_switch(GetCommandLineW()); smooth_motion >= 0)
+    // so it must not touch the mutex, the window or anything else below. Telling it apart
+    // reads only the command line, already in memory; its first step is then to keep every
+    // library load to the system folder. A copy that cannot do that runs nothing with its
+    // administrator rights and reports an other refusal.
+    if (const int smooth_motion = smooth_motion_switch(GetCommandLineW()); smooth_motion >= 0) {
+        if (!limit_library_search_to_system_folder()) return profile_refused;
         return run_smooth_motion_helper(smooth_motion == 1);
+    }
 
     // Fails harmlessly where the process is already per-monitor aware.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

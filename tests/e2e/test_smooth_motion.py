@@ -1,7 +1,7 @@
 """NVIDIA Smooth Motion from the VIDEO page, against the stand-in nvapi64.dll in the Wine
 prefix's system folder: the profile job, the elevated copy, the status line, the profile
-log, and the helper mode beside an open launcher. A library of NvAPI's name is planted
-beside the launcher in every folder and must never be loaded.
+log, and the helper mode beside an open launcher. Libraries of NvAPI's and XInput's names
+are planted beside the launcher in every folder and must never be loaded.
 
 Wine gives every program the full administrator token and "runas" does not raise a limited
 one, so the launcher is started with the limited token (limited_start.exe, as Windows starts
@@ -24,6 +24,8 @@ OFF, SMOOTH_MOTION = 0, 5
 STATUS_AREA = ((284, 664), (800, 738))
 FRAME_GENERATION_AREA = ((490, 545), (705, 571))
 STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  "
+# Wine takes its own XInput over one beside the program unless told to search as Windows does.
+AS_WINDOWS_SEARCHES = {"WINEDLLOVERRIDES": "xinput1_4=n,b"}
 
 
 class LimitedLauncher(Launcher):
@@ -37,6 +39,7 @@ class LimitedLauncher(Launcher):
 def game_folder(name, store_text=None, settings_text=None):
     folder = make_game_folder(name, settings_text=settings_text)
     shutil.copy2(PLANTED_NVAPI, folder / "nvapi64.dll")
+    shutil.copy2(PLANTED_NVAPI, folder / "xinput1_4.dll")
     if store_text is not None:
         (folder / "store.txt").write_text(store_text)
     return folder
@@ -118,7 +121,7 @@ def test_frame_generation_drives_the_driver_profile_through_the_elevated_copy():
     store = "profile Base Profile\nprofile The Vandrels (PC port)\napp Vandrels.exe\nsetting B0D384C0 1\n"
     folder = game_folder("smooth_motion_job", store, settings_text='[video]\nframe_generation = "off"\n')
     launcher = LimitedLauncher(folder)
-    launcher.extra_env = standin_env(launcher.session, folder)
+    launcher.extra_env = dict(standin_env(launcher.session, folder), **AS_WINDOWS_SEARCHES)
     with launcher:
         launcher.wait_window()
         # The start-up read used the system folder's library and took the driver's "on".
@@ -156,11 +159,12 @@ def test_frame_generation_drives_the_driver_profile_through_the_elevated_copy():
         "SetSetting Smooth Motion: -5", "SetSetting Smooth Motion: -5",
         "SetSetting Smooth Motion: -137", "Smooth Motion on: 0"]
     assert not (folder / "nvapi64.loaded").exists(), "the library beside the launcher was loaded"
+    assert not (folder / "xinput1_4.loaded").exists(), "the GUI loaded XInput from the launcher's folder"
 
 
 def test_no_driver_starts_no_job_and_the_helper_runs_beside_an_open_launcher():
     folder = game_folder("smooth_motion_helper")
-    with Launcher(folder) as launcher:
+    with Launcher(folder, env=AS_WINDOWS_SEARCHES) as launcher:
         launcher.wait_window()
         launcher.click(*VIDEO_NAV)
         pick_frame_generation(launcher, SMOOTH_MOTION)
@@ -180,3 +184,4 @@ def test_no_driver_starts_no_job_and_the_helper_runs_beside_an_open_launcher():
         assert log_entries(folder) == ["Smooth Motion on: 0 (administrator)"]
         assert launcher.close() == 0
     assert not (folder / "nvapi64.loaded").exists()
+    assert not (folder / "xinput1_4.loaded").exists()

@@ -1,18 +1,26 @@
-"""What a shipped Windows binary needs from the machine it runs on, read with MinGW's objdump.
+"""What a shipped Windows binary needs from the machine it runs on.
+
+Imports are read with LLVM's llvm-readobj (package llvm-14), which lists the regular and the
+delay-load import tables alike; MinGW's objdump lists only the regular one. Exports are read
+with MinGW's objdump.
 
 Every DLL a shipped program or library imports must come with Windows itself: a player
 has no MinGW runtime (libstdc++, libgcc, winpthread) and installs nothing beside the game.
-Libraries loaded at run time (xaudio2_9.dll, nvapi64.dll, kvgext64.dll) are not imports
-and are not listed here.
+Delay-loaded libraries are imports too and are checked against the same list. Libraries
+loaded at run time (xaudio2_9.dll, nvapi64.dll, kvgext64.dll) are not imports and are not
+listed here.
 
 As a program:  python3 shipped_binaries.py FILE...   prints each file's imports that are
 not system libraries and exits 1 when there is any.
 """
 import re
+import struct
 import subprocess
 import sys
+from pathlib import Path
 
 OBJDUMP = "x86_64-w64-mingw32-objdump"
+READOBJ = "llvm-readobj-14"  # from the llvm-14 package (scripts/setup.sh)
 
 # Lower-case names of the Windows system libraries a shipped binary may import.
 SYSTEM_DLLS = frozenset({
@@ -28,9 +36,64 @@ def _objdump(path):
     return subprocess.run([OBJDUMP, "-p", str(path)], capture_output=True, text=True, check=True).stdout
 
 
+def _mapped_image(path):
+    """The binary's sections laid out at their addresses, as the loader maps them."""
+    data = Path(path).read_bytes()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<2xH12xH", data, pe + 4)
+    image = bytearray(struct.unpack_from("<I", data, pe + 24 + 56)[0])
+    table = pe + 24 + optional_size
+    for i in range(sections):
+        virtual_size, address, raw_size, raw_at = struct.unpack_from("<4I", data, table + 40 * i + 8)
+        chunk = data[raw_at:raw_at + min(virtual_size or raw_size, raw_size)]
+        image[address:address + len(chunk)] = chunk
+    return bytes(image)
+
+
+def _gnu_delay_imports(path):
+    """Libraries named by delay-load descriptors that are not in the header's delay-load
+    directory: GNU ld (binutils 2.40) links dlltool's delay-load libraries without filling
+    that directory, so no dump tool lists them, yet Windows loads them at their first call.
+    A descriptor is eight 32-bit words: attributes 1 (addresses relative), the RVAs of the
+    library's name, its module handle, its address and name tables, then three zeros."""
+    image = _mapped_image(path)
+    size = len(image)
+    names = []
+    for at in range(0, size - 32, 4):
+        if image[at] != 1 or image[at + 1:at + 4] != b"\0\0\0":
+            continue
+        attributes, name, handle, iat, int_, bound, unload, stamp = struct.unpack_from("<8I", image, at)
+        if bound or unload or stamp or not all(0 < rva < size for rva in (name, handle, iat, int_)):
+            continue
+        end = image.find(b"\0", name, name + 256)
+        match = re.fullmatch(rb"[A-Za-z0-9_.\-]+\.dll", image[name:end]) if end > name else None
+        first = struct.unpack_from("<Q", image, int_)[0] if int_ + 8 <= size else 0
+        if match and first and (first >> 63 or first < size):
+            names.append(match.group(0).decode().lower())
+    return names
+
+
+def import_tables(path):
+    """{"Import": [...], "DelayImport": [...]}: the libraries of each import table, lower case.
+    Delay-load libraries are those of the header's directory (as lld and MSVC's linker write
+    it) and those of descriptors GNU ld leaves out of it."""
+    out = subprocess.run([READOBJ, "--coff-imports", str(path)], capture_output=True, text=True, check=True).stdout
+    tables = {"Import": [], "DelayImport": []}
+    for kind, name in re.findall(r"^(Import|DelayImport) \{\s*\n\s*Name: (\S+)", out, re.M):
+        tables[kind].append(name.lower())
+    tables["DelayImport"] += [name for name in _gnu_delay_imports(path) if name not in tables["DelayImport"]]
+    return tables
+
+
 def imported_dlls(path):
     """Names of the DLLs the binary imports (also delay-loaded ones), lower case, sorted."""
-    return sorted({name.lower() for name in re.findall(r"^\s*DLL Name: (\S+)", _objdump(path), re.M)})
+    tables = import_tables(path)
+    return sorted(set(tables["Import"]) | set(tables["DelayImport"]))
+
+
+def delay_imported_dlls(path):
+    """Names of the DLLs the binary delay-loads, lower case, sorted."""
+    return sorted(set(import_tables(path)["DelayImport"]))
 
 
 def foreign_imports(path, allowed=SYSTEM_DLLS):

@@ -12,7 +12,8 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 from launcher_harness import BUILD, SCRIPTS, Launcher  # noqa: E402
-from shipped_binaries import SYSTEM_DLLS, exported_names, foreign_imports, imported_dlls  # noqa: E402
+from shipped_binaries import (  # noqa: E402
+    SYSTEM_DLLS, delay_imported_dlls, exported_names, foreign_imports, imported_dlls)
 
 SOURCE = Path(__file__).resolve().parents[2]
 MINGW_CC = "x86_64-w64-mingw32-gcc-posix"
@@ -95,6 +96,8 @@ def test_shipped_binaries_import_only_system_libraries(release):
     launcher_imports = imported_dlls(release / "game" / "VandrelsLauncher.exe")
     assert "kernel32.dll" in launcher_imports, "the import table was not read"
     assert "d3d11.dll" not in launcher_imports, "the launcher loads Direct3D from the system folder itself"
+    assert "comdlg32.dll" in delay_imported_dlls(release / "game" / "VandrelsLauncher.exe"), \
+        "the delay-load import table was not read"
 
 
 def test_import_check_finds_the_mingw_runtime(scratch):
@@ -104,6 +107,20 @@ def test_import_check_finds_the_mingw_runtime(scratch):
                    check=True)
     assert "libstdc++-6.dll" in foreign_imports(scratch / "dynamic.exe")
     assert "libstdc++-6.dll" not in SYSTEM_DLLS
+
+
+def test_import_check_finds_a_delay_loaded_library(scratch):
+    # GNU ld leaves a dlltool delay-load library out of the header's directory; Windows
+    # still loads it, by the default search, at the first call: the check must see it.
+    (scratch / "planted.def").write_text("LIBRARY planted.dll\nEXPORTS\nplanted_call\n")
+    subprocess.run(["x86_64-w64-mingw32-dlltool", "--input-def", scratch / "planted.def", "--dllname", "planted.dll",
+                    "--output-delaylib", scratch / "libplanted_delayed.a"], check=True)
+    (scratch / "delayed.c").write_text("void planted_call(void);\n"
+                                       "int main(int argc, char** argv) { if (argc > 5) planted_call(); return 0; }\n")
+    subprocess.run([MINGW_CC, scratch / "delayed.c", scratch / "libplanted_delayed.a", "-o", scratch / "delayed.exe"],
+                   check=True)
+    assert delay_imported_dlls(scratch / "delayed.exe") == ["planted.dll"]
+    assert "planted.dll" in foreign_imports(scratch / "delayed.exe")
 
 
 def test_def_file_lists_every_export_of_the_library(release):

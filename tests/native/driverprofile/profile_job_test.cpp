@@ -186,4 +186,34 @@ TEST_F(ProfileJob, AChangeWhileARefusedJobRunsNeedsNoFurtherJob)
     EXPECT_FALSE(state.profile_job_busy);
 }
 
+// The elevated copy reports through its exit code: one that crashed (0xC0000005), was
+// ended with -1, returned a code of its own, or whose code cannot be read, gives the
+// "other refusal" result, which the dispatch handles like any refusal.
+TEST_F(ProfileJob, AnElevatedCopyThatCrashesOrEndsWithAForeignCodeIsARefusal)
+{
+    for (const uint32_t code : {0u, 1u, 2u, 3u}) EXPECT_EQ(elevated_copy_result(true, code), int(code));
+    for (const uint32_t code : {4u, 259u, 0x7FFFFFFFu, 0x80000000u, 0xC0000005u, 0xC000013Au, 0xFFFFFFFFu})
+        EXPECT_EQ(elevated_copy_result(true, code), 3) << std::hex << code;
+    EXPECT_EQ(elevated_copy_result(false, 0), 3) << "an unreadable code is no success";
+
+    for (const uint32_t crash : {0xC0000005u, 0xFFFFFFFFu}) {
+        SetUp();
+        state = LauncherState{};
+        state.smooth_motion_state = 0;
+        choose(smooth);
+        frame();
+        ASSERT_TRUE(state.profile_job_busy);
+        pending = elevated_copy_result(true, crash);
+        frame();
+        EXPECT_FALSE(state.profile_job_busy) << "the launcher must not stay busy after a crashed copy";
+        EXPECT_EQ(state.status_text,
+                  "NVIDIA's driver refused Smooth Motion: SetSetting Smooth Motion: -5 (administrator) "
+                  "(logs\\nvidia_profile.log).");
+        EXPECT_EQ(state.settings.frame_generation, FrameGeneration::Off);
+        choose(smooth);
+        frame();
+        EXPECT_EQ(started.size(), 2u) << "a later change starts a job again";
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 //   set on|off    "result=<ProfileResult>"
 //   race          two threads ask for the table at once: "ready=<0|1>" "same=<0|1>"
 //   detail        "detail=<the log detail>"
+//   load NAME     a plain LoadLibraryW(NAME) by bare name, as any library search of a
+//                 program in this folder goes: "loaded=<0|1>"
 #include <windows.h>
 
 #include <cwchar>
@@ -46,6 +48,8 @@ int wmain(int argc, wchar_t** argv)
                std::to_string(seen[0] == seen[1]) + "\n");
     } else if (command == L"detail") {
         report("detail=" + read_profile_log_detail() + "\n");
+    } else if (command == L"load" && argc > 2) {
+        report("loaded=" + std::to_string(LoadLibraryW(argv[2]) != nullptr) + "\n");
     } else {
         return 64;
     }

@@ -278,11 +278,12 @@ TEST_F(DriverProfile, HelperModeUsesTheSystemFoldersLibraryAndReadsItsSwitchAsAn
     EXPECT_EQ(scratch::run(game / L"VandrelsLauncher.exe", L"--smooth-motion=off"), 1);
     EXPECT_FALSE(fs::exists(game / L"nvapi64.loaded"));
 
-    // The marker works: a plain load by path does leave it.
-    const HMODULE planted = LoadLibraryW((game / L"nvapi64.dll").c_str());
-    ASSERT_NE(planted, nullptr);
-    FreeLibrary(planted);
-    EXPECT_TRUE(fs::exists(game / L"nvapi64.loaded"));
+    // The asserts above have force: a plain LoadLibraryW("nvapi64.dll") by bare name, from a
+    // program in the same folder, finds the planted library before the system folder's.
+    place(scratch::from_environment("DRIVERPROFILE_PROBE"), game / L"probe.exe");
+    EXPECT_EQ(scratch::run(game / L"probe.exe", L"load nvapi64.dll"), 0);
+    EXPECT_EQ(scratch::read_bytes(game / L"probe.txt"), "loaded=1\n");
+    EXPECT_TRUE(fs::exists(game / L"nvapi64.loaded")) << "the by-name search did not reach the planted library";
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
-"""The launcher's import table names only known system libraries, which Windows loads from
+"""The launcher's import tables name only known system libraries, which Windows loads from
 the system folder whatever lies beside the program; everything else is loaded at run time
-from the system folder. Usage: launcher_imports_test.py OBJDUMP VandrelsLauncher.exe"""
-import re
-import subprocess
+from the system folder. The regular and the delay-load imports are both read (with the
+reader of the release check, llvm-readobj and the descriptors GNU ld leaves out of the
+header) and held to the same list.
+Usage: launcher_imports_test.py VandrelsLauncher.exe"""
 import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "release"))
+from shipped_binaries import import_tables  # noqa: E402
 
 KNOWN_SYSTEM_LIBRARIES = {
     "kernel32.dll", "ntdll.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
@@ -11,22 +16,24 @@ KNOWN_SYSTEM_LIBRARIES = {
 }
 
 
-def imported_libraries(objdump, program):
-    out = subprocess.run([objdump, "-p", program], capture_output=True, text=True, check=True).stdout
-    return [name.lower() for name in re.findall(r"^\s*DLL Name:\s*(\S+)", out, re.MULTILINE)]
-
-
 def main():
-    objdump, program = sys.argv[1:3]
-    names = imported_libraries(objdump, program)
-    if "kernel32.dll" not in names:
-        print(f"no import table read from {program}: {names}")
+    program = sys.argv[1]
+    tables = import_tables(program)
+    regular, delayed = tables["Import"], tables["DelayImport"]
+    if "kernel32.dll" not in regular:
+        print(f"no import table read from {program}: {regular}")
         return 1
-    others = sorted(set(names) - KNOWN_SYSTEM_LIBRARIES)
+    # The launcher delay-loads the file dialog's library: seeing it proves the delay-load
+    # imports were read at all.
+    if "comdlg32.dll" not in delayed:
+        print(f"no delay-load imports read from {program}: {delayed}")
+        return 1
+    others = sorted(set(regular + delayed) - KNOWN_SYSTEM_LIBRARIES)
     if others:
         print(f"{program} imports libraries outside the known system libraries: {', '.join(others)}")
         return 1
-    print("imports:", ", ".join(sorted(set(names))))
+    print("imports:", ", ".join(sorted(set(regular))))
+    print("delay-load imports:", ", ".join(sorted(set(delayed))))
     return 0
 
 

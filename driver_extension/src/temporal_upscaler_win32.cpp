@@ -40,7 +40,8 @@ const ShaderCode& TemporalShaderCode()
                                         *part.blob, code.error);
             if (code.result != CompileResult::ok) break;
         }
-        // A missing compiler may be installed later; a rejected source stays rejected.
+        // A missing compiler is looked for again next time (it may be installed
+        // later); a rejected source stays rejected.
         done = code.result != CompileResult::no_compiler;
     }
     return code;

@@ -160,12 +160,23 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
     ComPtr<ID3D11DeviceContext> context;
     device_->GetImmediateContext(&context);
     ComPtr<ID3D11ShaderResourceView> color, velocity, depth, exposure, mask;
-    if (!color_.View(device_, context.Get(), in.color, "colour", color, error) ||
-        !velocity_.View(device_, context.Get(), in.velocity, "motion-vector", velocity, error) ||
-        (in.depth && !depth_.View(device_, context.Get(), in.depth, "depth", depth, error)) ||
-        (in.exposure && !exposure_.View(device_, context.Get(), in.exposure, "exposure", exposure, error)) ||
-        (in.mask && !mask_.View(device_, context.Get(), in.mask, "responsive-mask", mask, error))) {
-        return Outcome::refused;
+    const struct {
+        InputTexture& texture;
+        ID3D11Resource* resource;
+        const char* what;
+        ComPtr<ID3D11ShaderResourceView>& view;
+    } views[] = {{color_, in.color, "colour", color},
+                 {velocity_, in.velocity, "motion-vector", velocity},
+                 {depth_, in.depth, "depth", depth},
+                 {exposure_, in.exposure, "exposure", exposure},
+                 {mask_, in.mask, "responsive-mask", mask}};
+    for (const auto& v : views) {
+        if (v.resource == nullptr) continue;
+        switch (v.texture.View(device_, context.Get(), v.resource, v.what, v.view, error)) {
+        case InputTexture::Result::ok: break;
+        case InputTexture::Result::refused: return Outcome::refused;
+        case InputTexture::Result::failed: return Outcome::failed;
+        }
     }
     ComPtr<ID3D11RenderTargetView> outputView;
     switch (output_.Bind(device_, in.output, outputView, error)) {

@@ -105,20 +105,20 @@ ComPtr<ID3D11Texture2D> AsTexture2D(ID3D11Resource* resource)
     return texture;
 }
 
-bool InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource,
+InputTexture::Result InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource,
                         const char* what, ComPtr<ID3D11ShaderResourceView>& view, std::string& error)
 {
     ComPtr<ID3D11Texture2D> texture = AsTexture2D(resource);
     if (!texture) {
         error = std::string("the ") + what + " texture is not a 2D texture";
-        return false;
+        return Result::refused;
     }
     D3D11_TEXTURE2D_DESC desc{};
     texture->GetDesc(&desc);
     const bool multisampled = desc.SampleDesc.Count > 1;
     if (multisampled && IsDepthFormat(desc.Format)) {
         error = std::string("the ") + what + " texture is multisampled; depth cannot be resolved";
-        return false;
+        return Result::refused;
     }
     if ((desc.BindFlags & D3D11_BIND_SHADER_RESOURCE) == 0 || multisampled) {
         D3D11_TEXTURE2D_DESC copy{};
@@ -133,8 +133,9 @@ bool InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D
         if (!SameShape(copy_.Get(), copy)) {
             copy_.Reset();
             if (FAILED(device->CreateTexture2D(&copy, nullptr, &copy_))) {
-                error = std::string("the ") + what + " texture's format cannot be read by a shader";
-                return false;
+                copy_.Reset();
+                error = std::string("no room for a copy of the ") + what + " texture";
+                return Result::failed;
             }
         }
         if (multisampled) {
@@ -144,15 +145,21 @@ bool InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D
         }
         texture = copy_;
     }
+    const bool ours = texture.Get() == copy_.Get();
     D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
     srv.Format = ReadableFormat(desc.Format);
     srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     srv.Texture2D.MipLevels = 1;
     if (FAILED(device->CreateShaderResourceView(texture.Get(), &srv, &view))) {
+        // On the game's texture its format is to blame; on our copy, we are.
+        if (ours) {
+            error = std::string("no view of our copy of the ") + what + " texture";
+            return Result::failed;
+        }
         error = std::string("the ") + what + " texture's format cannot be read by a shader";
-        return false;
+        return Result::refused;
     }
-    return true;
+    return Result::ok;
 }
 
 OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* output,

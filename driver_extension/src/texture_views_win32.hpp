@@ -20,8 +20,11 @@ Microsoft::WRL::ComPtr<ID3D11Texture2D> AsTexture2D(ID3D11Resource* resource);
 // (resolved) into a texture of our own first.
 class InputTexture {
 public:
-    // False with `error` set when the texture cannot be read at all (the game's mistake).
-    bool View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource, const char* what,
+    enum class Result { ok, refused, failed };
+
+    // refused: the texture cannot be read at all (the game's mistake); failed:
+    // our own copy of it (or its view) could not be made. `error` says which.
+    Result View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource, const char* what,
               Microsoft::WRL::ComPtr<ID3D11ShaderResourceView>& view, std::string& error);
 
 private:

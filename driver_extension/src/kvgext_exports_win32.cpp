@@ -392,9 +392,23 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxExecute(KrvaExtensionContext* ext, k
         ComPtr<ID3D11DeviceContext> immediate;
         ctx->owner->device->GetImmediateContext(&immediate);
         std::string error;
+        // Only a successful Execute is timed: a failure (or anything thrown)
+        // cancels its measurement, and frame indices stay those of the successes.
+        struct Measurement {
+            kvgext::GpuProfiler& profiler;
+            ID3D11DeviceContext* context;
+            bool done = false;
+            ~Measurement()
+            {
+                if (!done) profiler.Cancel(context);
+            }
+        } measurement{*ctx->profiler, immediate.Get()};
         ctx->profiler->Begin(immediate.Get(), ctx->framesExecuted);
         const kvgext::Outcome outcome = ctx->upscaler->Run(inputs, frame, error);
-        ctx->profiler->End(immediate.Get());
+        if (outcome == kvgext::Outcome::ok) {
+            ctx->profiler->End(immediate.Get());
+            measurement.done = true;
+        }
         if (outcome != kvgext::Outcome::ok) {
             Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: %s", error.c_str());
             return outcome == kvgext::Outcome::refused ? VORX_RESULT_ERROR_INVALID_ARGUMENT

@@ -17,7 +17,7 @@ namespace {
 struct ShaderCode {
     CompileResult result = CompileResult::ok;
     std::string error;
-    ComPtr<ID3DBlob> vs, prepare, accumulate, output;
+    ComPtr<ID3DBlob> vs, prepare, accumulate;
 };
 
 const ShaderCode& TemporalShaderCode()
@@ -33,8 +33,7 @@ const ShaderCode& TemporalShaderCode()
             ComPtr<ID3DBlob>* blob;
         } parts[] = {{"VSMain", "vs_4_0", &code.vs},
                      {"PSPrepare", "ps_4_0", &code.prepare},
-                     {"PSAccumulate", "ps_4_0", &code.accumulate},
-                     {"PSOutput", "ps_4_0", &code.output}};
+                     {"PSAccumulate", "ps_4_0", &code.accumulate}};
         for (const auto& part : parts) {
             code.result = CompileShader(kTemporalShaderSource, "kvgext_temporal", part.entry, part.target,
                                         *part.blob, code.error);
@@ -56,7 +55,7 @@ D3D11_VIEWPORT Viewport(float x, float y, std::uint32_t width, std::uint32_t hei
 
 Outcome TemporalUpscaler::EnsurePipeline(std::string& error)
 {
-    if (outputShader_) return Outcome::ok;
+    if (accumulateShader_) return Outcome::ok;
     const ShaderCode& code = TemporalShaderCode();
     if (code.result != CompileResult::ok) {
         error = code.error;
@@ -81,11 +80,10 @@ Outcome TemporalUpscaler::EnsurePipeline(std::string& error)
     };
     if (FAILED(device_->CreateVertexShader(code.vs->GetBufferPointer(), code.vs->GetBufferSize(), nullptr,
                                            &vertexShader_)) ||
-        !create(code.prepare.Get(), prepareShader_) || !create(code.accumulate.Get(), accumulateShader_) ||
-        FAILED(device_->CreateBuffer(&cb, nullptr, &constants_)) ||
+        !create(code.prepare.Get(), prepareShader_) || FAILED(device_->CreateBuffer(&cb, nullptr, &constants_)) ||
         FAILED(device_->CreateRasterizerState(&rs, &rasterizer_)) ||
-        FAILED(device_->CreateSamplerState(&ss, &sampler_)) || !create(code.output.Get(), outputShader_)) {
-        outputShader_.Reset();
+        FAILED(device_->CreateSamplerState(&ss, &sampler_)) || !create(code.accumulate.Get(), accumulateShader_)) {
+        accumulateShader_.Reset();
         error = "the upscaling shaders cannot be created on this device";
         return Outcome::failed;
     }
@@ -179,7 +177,9 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         }
     }
     ComPtr<ID3D11RenderTargetView> outputView;
-    switch (output_.Bind(device_, in.output, outputView, error)) {
+    switch (output_.Bind(device_, in.output, static_cast<UINT>(frame.outputBase.x),
+                         static_cast<UINT>(frame.outputBase.y), frame.outputWidth, frame.outputHeight, outputView,
+                         error)) {
     case OutputTarget::Result::ok: break;
     case OutputTarget::Result::refused: return Outcome::refused;
     case OutputTarget::Result::failed: return Outcome::failed;
@@ -237,7 +237,9 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         context->PSSetShader(prepareShader_.Get(), nullptr, 0);
         context->Draw(3, 0);
 
-        context->OMSetRenderTargets(1, history_[next].write.GetAddressOf(), nullptr);
+        // One pass writes the new history and, sharpened and out of YCoCg, the game's output.
+        ID3D11RenderTargetView* accumulateTargets[] = {history_[next].write.Get(), outputView.Get()};
+        context->OMSetRenderTargets(2, accumulateTargets, nullptr);
         ID3D11ShaderResourceView* views[] = {nullptr,
                                              velocity.Get(),
                                              nullptr,
@@ -254,24 +256,8 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         context->RSSetViewports(1, &historyVp);
         context->PSSetShader(accumulateShader_.Get(), nullptr, 0);
         context->Draw(3, 0);
-        context->PSSetShaderResources(0, SavedPipeline::kShaderResources, none);
-
-        context->OMSetRenderTargets(1, outputView.GetAddressOf(), nullptr);
-        ID3D11ShaderResourceView* outputViews[] = {nullptr, nullptr, nullptr, exposure.Get(),
-                                                   nullptr, nullptr, nullptr, history_[next].read.Get()};
-        static_assert(std::size(outputViews) <= SavedPipeline::kShaderResources);
-        context->PSSetShaderResources(0, static_cast<UINT>(std::size(outputViews)), outputViews);
-        const D3D11_VIEWPORT outputVp = Viewport(static_cast<float>(frame.outputBase.x),
-                                                 static_cast<float>(frame.outputBase.y), frame.outputWidth,
-                                                 frame.outputHeight);
-        context->RSSetViewports(1, &outputVp);
-        context->PSSetShader(outputShader_.Get(), nullptr, 0);
-        context->Draw(3, 0);
     }
-    const D3D11_BOX area{static_cast<UINT>(frame.outputBase.x), static_cast<UINT>(frame.outputBase.y), 0,
-                         static_cast<UINT>(frame.outputBase.x) + frame.outputWidth,
-                         static_cast<UINT>(frame.outputBase.y) + frame.outputHeight, 1};
-    output_.Finish(context.Get(), area);
+    output_.Finish(context.Get());
 
     current_ = next;
     historyValid_ = true;

@@ -162,11 +162,15 @@ InputTexture::Result InputTexture::View(ID3D11Device* device, ID3D11DeviceContex
     return Result::ok;
 }
 
-OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* output,
-                                        ComPtr<ID3D11RenderTargetView>& view, std::string& error)
+OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* output, UINT x, UINT y, UINT width,
+                                        UINT height, ComPtr<ID3D11RenderTargetView>& view, std::string& error)
 {
     target_ = AsTexture2D(output);
     throughStaging_ = false;
+    x_ = x;
+    y_ = y;
+    width_ = width;
+    height_ = height;
     if (!target_) {
         error = "the output texture is not a 2D texture";
         return Result::refused;
@@ -187,14 +191,16 @@ OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* ou
     D3D11_RENDER_TARGET_VIEW_DESC rtv{};
     rtv.Format = format;
     rtv.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-    if ((desc.BindFlags & D3D11_BIND_RENDER_TARGET) != 0 &&
-        SUCCEEDED(device->CreateRenderTargetView(target_.Get(), &rtv, &view))) {
+    // Our pass also writes the history, and the targets of one draw must have one size.
+    if ((desc.BindFlags & D3D11_BIND_RENDER_TARGET) != 0 && x == 0 && y == 0 && desc.Width == width &&
+        desc.Height == height && SUCCEEDED(device->CreateRenderTargetView(target_.Get(), &rtv, &view))) {
         return Result::ok;
     }
-    // Not a render target (an unordered-access or plain texture): a texture of ours, copied over.
+    // Not a render target (an unordered-access or plain texture), or only part
+    // of it is ours to write: a texture of ours of the area's size, copied over.
     D3D11_TEXTURE2D_DESC staging{};
-    staging.Width = desc.Width;
-    staging.Height = desc.Height;
+    staging.Width = width;
+    staging.Height = height;
     staging.MipLevels = 1;
     staging.ArraySize = 1;
     staging.Format = desc.Format;
@@ -216,10 +222,11 @@ OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* ou
     return Result::ok;
 }
 
-void OutputTarget::Finish(ID3D11DeviceContext* context, const D3D11_BOX& area)
+void OutputTarget::Finish(ID3D11DeviceContext* context)
 {
     if (throughStaging_) {
-        context->CopySubresourceRegion(target_.Get(), 0, area.left, area.top, 0, staging_.Get(), 0, &area);
+        const D3D11_BOX area{0, 0, 0, width_, height_, 1};
+        context->CopySubresourceRegion(target_.Get(), 0, x_, y_, 0, staging_.Get(), 0, &area);
     }
     target_.Reset();
 }

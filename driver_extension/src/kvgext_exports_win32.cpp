@@ -8,14 +8,18 @@
 //   KVGEXT_FALLBACK_NAMES              the version query and the destroy call under their older names
 //   KVGEXT_OMIT_SELECT_NETWORK_MODEL   no _KRVA_D3D11_VorxSelectNetworkModel
 //   KVGEXT_OMIT_DESTROY_CONTEXT        no _KRVA_D3D11_VorxDestroyContext
+//   KVGEXT_FAIL_ALLOCATIONS            exports kvgext_test_fail_allocations_after(n): after n more
+//                                      allocations every operator new throws std::bad_alloc
 #include <d3d11.h>
 #include <dxgi.h>
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -28,6 +32,30 @@
 #include "temporal_upscaler_win32.hpp"
 
 #define KVGEXT_EXPORT extern "C" __declspec(dllexport)
+
+#if defined(KVGEXT_FAIL_ALLOCATIONS)
+// Out of memory on demand, for the test that no exception leaves an entry point.
+namespace {
+std::atomic<long> allocationsLeft{-1}; // -1: never fail
+void* Allocate(std::size_t size)
+{
+    long left = allocationsLeft.load();
+    while (left >= 0) {
+        if (left == 0) throw std::bad_alloc();
+        if (allocationsLeft.compare_exchange_weak(left, left - 1)) break;
+    }
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+KVGEXT_EXPORT void kvgext_test_fail_allocations_after(long n) { allocationsLeft.store(n < 0 ? -1 : n); }
+#endif
 
 using Microsoft::WRL::ComPtr;
 
@@ -257,8 +285,10 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxCreateContext(KrvaExtensionContext* 
         ctx->owner = ext;
         ctx->upscaler = std::make_unique<kvgext::TemporalUpscaler>(ext->device);
         ctx->profiler = std::make_unique<kvgext::GpuProfiler>(ext->device);
-        *phDriver = ctx.get();
+        // The handle is handed out only once the context is kept: a failure leaves *phDriver alone.
+        krva_vorx_handle_t handle = ctx.get();
         ext->vorxContexts.push_back(std::move(ctx));
+        *phDriver = handle;
         return VORX_RESULT_SUCCESS;
     });
 }
@@ -392,9 +422,23 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxExecute(KrvaExtensionContext* ext, k
         ComPtr<ID3D11DeviceContext> immediate;
         ctx->owner->device->GetImmediateContext(&immediate);
         std::string error;
+        // Only a successful Execute is timed: a failure (or anything thrown)
+        // cancels its measurement, and frame indices stay those of the successes.
+        struct Measurement {
+            kvgext::GpuProfiler& profiler;
+            ID3D11DeviceContext* context;
+            bool done = false;
+            ~Measurement()
+            {
+                if (!done) profiler.Cancel(context);
+            }
+        } measurement{*ctx->profiler, immediate.Get()};
         ctx->profiler->Begin(immediate.Get(), ctx->framesExecuted);
         const kvgext::Outcome outcome = ctx->upscaler->Run(inputs, frame, error);
-        ctx->profiler->End(immediate.Get());
+        if (outcome == kvgext::Outcome::ok) {
+            ctx->profiler->End(immediate.Get());
+            measurement.done = true;
+        }
         if (outcome != kvgext::Outcome::ok) {
             Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: %s", error.c_str());
             return outcome == kvgext::Outcome::refused ? VORX_RESULT_ERROR_INVALID_ARGUMENT

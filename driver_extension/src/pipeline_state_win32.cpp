@@ -10,6 +10,37 @@ void SavedPipeline::Stage<Shader>::Release()
     }
 }
 
+namespace {
+
+constexpr UINT kAllViews = D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT;
+constexpr UINT kUavs = D3D11_PS_CS_UAV_REGISTER_COUNT;
+
+void GetViews(ID3D11DeviceContext* c, int stage, ID3D11ShaderResourceView** views)
+{
+    switch (stage) {
+    case 0: c->VSGetShaderResources(0, kAllViews, views); break;
+    case 1: c->HSGetShaderResources(0, kAllViews, views); break;
+    case 2: c->DSGetShaderResources(0, kAllViews, views); break;
+    case 3: c->GSGetShaderResources(0, kAllViews, views); break;
+    case 4: c->PSGetShaderResources(0, kAllViews, views); break;
+    default: c->CSGetShaderResources(0, kAllViews, views); break;
+    }
+}
+
+void SetViews(ID3D11DeviceContext* c, int stage, ID3D11ShaderResourceView* const* views)
+{
+    switch (stage) {
+    case 0: c->VSSetShaderResources(0, kAllViews, views); break;
+    case 1: c->HSSetShaderResources(0, kAllViews, views); break;
+    case 2: c->DSSetShaderResources(0, kAllViews, views); break;
+    case 3: c->GSSetShaderResources(0, kAllViews, views); break;
+    case 4: c->PSSetShaderResources(0, kAllViews, views); break;
+    default: c->CSSetShaderResources(0, kAllViews, views); break;
+    }
+}
+
+} // namespace
+
 template <typename T, std::size_t N>
 static void ReleaseAll(T* (&items)[N])
 {
@@ -28,7 +59,8 @@ SavedPipeline::SavedPipeline(ID3D11DeviceContext* c) : context_(c)
     c->DSGetShader(&ds_.shader, ds_.instances, &ds_.instanceCount);
     c->GSGetShader(&gs_.shader, gs_.instances, &gs_.instanceCount);
     c->PSGetShader(&ps_.shader, ps_.instances, &ps_.instanceCount);
-    c->PSGetShaderResources(0, kShaderResources, psViews_);
+    for (int stage = 0; stage < kStages; ++stage) GetViews(c, stage, views_[stage]);
+    c->CSGetUnorderedAccessViews(0, kUavs, csUavs_);
     c->PSGetSamplers(0, 1, &psSampler_);
     c->PSGetConstantBuffers(0, 1, &psConstants_);
     c->RSGetState(&rasterizer_);
@@ -50,14 +82,22 @@ void SavedPipeline::ClearUnusedStages()
     context_->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     context_->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
     context_->OMSetDepthStencilState(nullptr, 0);
+    // Nothing of the game's stays bound for writing (output-merger targets and
+    // unordered-access views, the compute shader's views) nor for reading.
+    ID3D11UnorderedAccessView* noUavs[kUavs] = {};
+    context_->OMSetRenderTargetsAndUnorderedAccessViews(0, nullptr, nullptr, 0, kUavs, noUavs, nullptr);
+    context_->CSSetUnorderedAccessViews(0, kUavs, noUavs, nullptr);
+    ID3D11ShaderResourceView* none[kAllViews] = {};
+    for (int stage = 0; stage < kStages; ++stage) SetViews(context_, stage, none);
 }
 
 SavedPipeline::~SavedPipeline()
 {
     ID3D11DeviceContext* c = context_;
-    // Our views leave the pixel shader first, so that the game's targets can be bound again.
-    ID3D11ShaderResourceView* none[kShaderResources] = {};
+    // Our views and targets leave first, so that the game's can be bound again.
+    ID3D11ShaderResourceView* none[kAllViews] = {};
     c->PSSetShaderResources(0, kShaderResources, none);
+    c->OMSetRenderTargets(0, nullptr, nullptr);
     c->IASetPrimitiveTopology(topology_);
     c->IASetInputLayout(layout_.Get());
     c->VSSetShader(vs_.shader.Get(), vs_.instances, vs_.shader ? vs_.instanceCount : 0);
@@ -85,7 +125,12 @@ SavedPipeline::~SavedPipeline()
     } else {
         c->OMSetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, targets_, depthView_);
     }
-    c->PSSetShaderResources(0, kShaderResources, psViews_);
+    {
+        UINT keep[kUavs];
+        for (UINT& k : keep) k = ~0u;
+        c->CSSetUnorderedAccessViews(0, kUavs, csUavs_, keep);
+    }
+    for (int stage = 0; stage < kStages; ++stage) SetViews(c, stage, views_[stage]);
     c->PSSetSamplers(0, 1, &psSampler_);
     c->PSSetConstantBuffers(0, 1, &psConstants_);
     c->SetPredication(predicate_.Get(), predicateValue_);
@@ -95,7 +140,8 @@ SavedPipeline::~SavedPipeline()
     ds_.Release();
     gs_.Release();
     ps_.Release();
-    ReleaseAll(psViews_);
+    for (auto& stage : views_) ReleaseAll(stage);
+    ReleaseAll(csUavs_);
     ReleaseAll(targets_);
     ReleaseAll(uavs_);
     if (psSampler_) psSampler_->Release();

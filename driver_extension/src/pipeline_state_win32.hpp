@@ -1,7 +1,11 @@
 // The game's pipeline state on the immediate context: everything our passes
 // set or that would change what our draws do (hull, domain and geometry
 // shaders, predication, unordered-access views of the output merger) is taken
-// before the passes, cleared, and put back afterwards.
+// before the passes, cleared, and put back afterwards. So are the
+// compute shader's unordered-access views and the shader-resource views of
+// every stage: a texture of the game's still bound for writing there would
+// make Direct3D unbind our reading of it, and binding the output for our
+// passes would drop the game's views of it for good.
 #pragma once
 
 #include <d3d11.h>
@@ -38,7 +42,10 @@ private:
     Stage<ID3D11DomainShader> ds_;
     Stage<ID3D11GeometryShader> gs_;
     Stage<ID3D11PixelShader> ps_;
-    ID3D11ShaderResourceView* psViews_[kShaderResources] = {};
+    // Shader-resource views of each stage: VS, HS, DS, GS, PS, CS.
+    static constexpr int kStages = 6;
+    ID3D11ShaderResourceView* views_[kStages][D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
+    ID3D11UnorderedAccessView* csUavs_[D3D11_PS_CS_UAV_REGISTER_COUNT] = {};
     ID3D11SamplerState* psSampler_ = nullptr;
     ID3D11Buffer* psConstants_ = nullptr;
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizer_;

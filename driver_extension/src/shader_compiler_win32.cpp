@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <d3dcompiler.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace kvgext {
@@ -10,11 +11,17 @@ namespace kvgext {
 CompileResult CompileShader(const char* source, const char* name, const char* entry, const char* target,
                             Microsoft::WRL::ComPtr<ID3DBlob>& code, std::string& error)
 {
-    static const pD3DCompile compile = [] {
-        HMODULE compiler = LoadLibraryW(L"d3dcompiler_47.dll");
-        return compiler ? reinterpret_cast<pD3DCompile>(reinterpret_cast<void*>(GetProcAddress(compiler, "D3DCompile")))
-                        : nullptr;
-    }();
+    // Found once and kept (the library stays loaded); while it is missing it is
+    // looked for again on each call, so that one installed later is used.
+    static std::atomic<pD3DCompile> found{nullptr};
+    pD3DCompile compile = found.load();
+    if (compile == nullptr) {
+        if (HMODULE compiler = LoadLibraryW(L"d3dcompiler_47.dll")) {
+            compile = reinterpret_cast<pD3DCompile>(reinterpret_cast<void*>(GetProcAddress(compiler, "D3DCompile")));
+            if (compile == nullptr) FreeLibrary(compiler);
+            found.store(compile);
+        }
+    }
     if (compile == nullptr) {
         error = "the shader compiler d3dcompiler_47.dll is not available";
         return CompileResult::no_compiler;

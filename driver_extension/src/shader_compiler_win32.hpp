@@ -1,4 +1,5 @@
-// The system's run-time HLSL compiler (d3dcompiler_47.dll), loaded once.
+// The system's run-time HLSL compiler (d3dcompiler_47.dll), loaded on first use
+// (and looked for again while it is missing).
 #pragma once
 
 #include <d3dcommon.h>

@@ -130,7 +130,12 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         bilinear += bw * ycc; \
     }
 
-float4 PSAccumulate(float4 pos : SV_Position) : SV_Target
+struct AccumulateOut {
+    float4 history : SV_Target0;
+    float4 output : SV_Target1;
+};
+
+AccumulateOut PSAccumulate(float4 pos : SV_Position)
 {
     float2 center = floor(pos.xy) + 0.5;
     float2 pin = center / jitterScale.zw;
@@ -174,11 +179,12 @@ float4 PSAccumulate(float4 pos : SV_Position) : SV_Target
     float2 tp0 = (tp1 - 1.0) / sizes.zw;
     float2 tp3 = (tp1 + 2.0) / sizes.zw;
     float4 hc = historyTex.Sample(linearClamp, tp12);
-    float3 hist = hc.rgb * (w12.x * w12.y)
-        + historyTex.Sample(linearClamp, float2(tp12.x, tp0.y)).rgb * (w12.x * w0.y)
-        + historyTex.Sample(linearClamp, float2(tp0.x, tp12.y)).rgb * (w0.x * w12.y)
-        + historyTex.Sample(linearClamp, float2(tp3.x, tp12.y)).rgb * (w3.x * w12.y)
-        + historyTex.Sample(linearClamp, float2(tp12.x, tp3.y)).rgb * (w12.x * w3.y);
+    float3 hn = historyTex.Sample(linearClamp, float2(tp12.x, tp0.y)).rgb;
+    float3 hw = historyTex.Sample(linearClamp, float2(tp0.x, tp12.y)).rgb;
+    float3 he = historyTex.Sample(linearClamp, float2(tp3.x, tp12.y)).rgb;
+    float3 hs = historyTex.Sample(linearClamp, float2(tp12.x, tp3.y)).rgb;
+    float3 hist = hc.rgb * (w12.x * w12.y) + hn * (w12.x * w0.y) + hw * (w0.x * w12.y) + he * (w3.x * w12.y)
+        + hs * (w12.x * w3.y);
     hist = hist / (w12.x * w12.y + w12.x * w0.y + w0.x * w12.y + w3.x * w12.y + w12.x * w3.y);
 
     float3 boxCenter = 0.5 * (boxMax + boxMin);
@@ -189,31 +195,30 @@ float4 PSAccumulate(float4 pos : SV_Position) : SV_Target
 
     float historyWeight = min(hc.a, tuning0.z) * switches.x * inside * (1.0 - disoccluded) * (1.0 - dil.w);
     float accumulated = historyWeight + frameWeight;
-    float3 result = lerp(hist, current, frameWeight / max(accumulated, 0.000001));
-    return float4(result, accumulated);
-}
+    float share = frameWeight / max(accumulated, 0.000001);
+    float3 result = lerp(hist, current, share);
+    AccumulateOut o;
+    o.history = float4(result, accumulated);
 
-// Output: a light contrast-adaptive sharpening of the accumulated picture,
-// then back to RGB, out of the tonemap and the exposure.
-float4 PSOutput(float4 pos : SV_Position) : SV_Target
-{
-    int2 o = int2(pos.xy) - bases2.xy;
-    int2 last = int2(sizes.zw) - 1;
-    float3 c = historyTex.Load(int3(o, 0)).rgb;
-    float3 n = historyTex.Load(int3(clamp(o + int2(0, -1), int2(0, 0), last), 0)).rgb;
-    float3 s = historyTex.Load(int3(clamp(o + int2(0, 1), int2(0, 0), last), 0)).rgb;
-    float3 e = historyTex.Load(int3(clamp(o + int2(1, 0), int2(0, 0), last), 0)).rgb;
-    float3 w = historyTex.Load(int3(clamp(o + int2(-1, 0), int2(0, 0), last), 0)).rgb;
-    float lo = min(c.x, min(min(n.x, s.x), min(e.x, w.x)));
-    float hi = max(c.x, max(max(n.x, s.x), max(e.x, w.x)));
+    // Output: a light contrast-adaptive sharpening, its neighbours the history
+    // filter's four outer taps (clipped like the history, and only as far as
+    // the history counts), then back to RGB, out of the tonemap and the exposure.
+    hn = clamp(hn, boxMin, boxMax);
+    hw = clamp(hw, boxMin, boxMax);
+    he = clamp(he, boxMin, boxMax);
+    hs = clamp(hs, boxMin, boxMax);
+    float lo = min(result.x, min(min(hn.x, hs.x), min(he.x, hw.x)));
+    float hi = max(result.x, max(max(hn.x, hs.x), max(he.x, hw.x)));
     float amplitude = pow(saturate(min(lo, 0.5 - hi) / max(hi, 0.0001)) + 0.00000001, 0.5);
-    float lobe = -0.2 * tuning1.y * amplitude;
-    float3 y = (c + lobe * (n + s + e + w)) / (1.0 + 4.0 * lobe);
+    float lobe = -0.2 * tuning1.y * amplitude * (1.0 - share);
+    float3 y = (result + lobe * (hn + hs + he + hw)) / (1.0 + 4.0 * lobe);
     float3 rgb = float3(y.x + y.y - y.z, y.x + y.z, y.x - y.y - y.z);
     rgb = max(rgb, float3(0.0, 0.0, 0.0));
     rgb = rgb / max(1.0 - max(rgb.r, max(rgb.g, rgb.b)), 0.001);
-    return float4(rgb / EXPOSURE, 1.0);
+    o.output = float4(rgb / EXPOSURE, 1.0);
+    return o;
 }
+
 )";
 
 } // namespace kvgext

@@ -1,8 +1,8 @@
-// HLSL of the temporal upscaler's three passes (compiled at run time):
+// HLSL of the temporal upscaler's passes (compiled at run time):
 //   VSMain        full-screen triangle
-//   PSDilate      input resolution: nearest-depth motion vector and depth
-//   PSAccumulate  output resolution: new history from this frame and the old one
-//   PSOutput      output resolution: sharpened result into the game's texture
+//   PSPrepare     input resolution: YCoCg colour, colour box, nearest-depth motion vector and depth
+//   PSAccumulate  output resolution: new history from this frame and the old one, and
+//                 the sharpened result into the game's texture
 #pragma once
 
 namespace kvgext {

@@ -17,7 +17,7 @@ namespace {
 struct ShaderCode {
     CompileResult result = CompileResult::ok;
     std::string error;
-    ComPtr<ID3DBlob> vs, prepare, accumulate, output;
+    ComPtr<ID3DBlob> vs, prepare, accumulate;
 };
 
 const ShaderCode& TemporalShaderCode()
@@ -33,14 +33,14 @@ const ShaderCode& TemporalShaderCode()
             ComPtr<ID3DBlob>* blob;
         } parts[] = {{"VSMain", "vs_4_0", &code.vs},
                      {"PSPrepare", "ps_4_0", &code.prepare},
-                     {"PSAccumulate", "ps_4_0", &code.accumulate},
-                     {"PSOutput", "ps_4_0", &code.output}};
+                     {"PSAccumulate", "ps_4_0", &code.accumulate}};
         for (const auto& part : parts) {
             code.result = CompileShader(kTemporalShaderSource, "kvgext_temporal", part.entry, part.target,
                                         *part.blob, code.error);
             if (code.result != CompileResult::ok) break;
         }
-        // A missing compiler may be installed later; a rejected source stays rejected.
+        // A missing compiler is looked for again next time (it may be installed
+        // later); a rejected source stays rejected.
         done = code.result != CompileResult::no_compiler;
     }
     return code;
@@ -55,7 +55,7 @@ D3D11_VIEWPORT Viewport(float x, float y, std::uint32_t width, std::uint32_t hei
 
 Outcome TemporalUpscaler::EnsurePipeline(std::string& error)
 {
-    if (outputShader_) return Outcome::ok;
+    if (accumulateShader_) return Outcome::ok;
     const ShaderCode& code = TemporalShaderCode();
     if (code.result != CompileResult::ok) {
         error = code.error;
@@ -80,11 +80,10 @@ Outcome TemporalUpscaler::EnsurePipeline(std::string& error)
     };
     if (FAILED(device_->CreateVertexShader(code.vs->GetBufferPointer(), code.vs->GetBufferSize(), nullptr,
                                            &vertexShader_)) ||
-        !create(code.prepare.Get(), prepareShader_) || !create(code.accumulate.Get(), accumulateShader_) ||
-        FAILED(device_->CreateBuffer(&cb, nullptr, &constants_)) ||
+        !create(code.prepare.Get(), prepareShader_) || FAILED(device_->CreateBuffer(&cb, nullptr, &constants_)) ||
         FAILED(device_->CreateRasterizerState(&rs, &rasterizer_)) ||
-        FAILED(device_->CreateSamplerState(&ss, &sampler_)) || !create(code.output.Get(), outputShader_)) {
-        outputShader_.Reset();
+        FAILED(device_->CreateSamplerState(&ss, &sampler_)) || !create(code.accumulate.Get(), accumulateShader_)) {
+        accumulateShader_.Reset();
         error = "the upscaling shaders cannot be created on this device";
         return Outcome::failed;
     }
@@ -159,15 +158,28 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
     ComPtr<ID3D11DeviceContext> context;
     device_->GetImmediateContext(&context);
     ComPtr<ID3D11ShaderResourceView> color, velocity, depth, exposure, mask;
-    if (!color_.View(device_, context.Get(), in.color, "colour", color, error) ||
-        !velocity_.View(device_, context.Get(), in.velocity, "motion-vector", velocity, error) ||
-        (in.depth && !depth_.View(device_, context.Get(), in.depth, "depth", depth, error)) ||
-        (in.exposure && !exposure_.View(device_, context.Get(), in.exposure, "exposure", exposure, error)) ||
-        (in.mask && !mask_.View(device_, context.Get(), in.mask, "responsive-mask", mask, error))) {
-        return Outcome::refused;
+    const struct {
+        InputTexture& texture;
+        ID3D11Resource* resource;
+        const char* what;
+        ComPtr<ID3D11ShaderResourceView>& view;
+    } views[] = {{color_, in.color, "colour", color},
+                 {velocity_, in.velocity, "motion-vector", velocity},
+                 {depth_, in.depth, "depth", depth},
+                 {exposure_, in.exposure, "exposure", exposure},
+                 {mask_, in.mask, "responsive-mask", mask}};
+    for (const auto& v : views) {
+        if (v.resource == nullptr) continue;
+        switch (v.texture.View(device_, context.Get(), v.resource, v.what, v.view, error)) {
+        case InputTexture::Result::ok: break;
+        case InputTexture::Result::refused: return Outcome::refused;
+        case InputTexture::Result::failed: return Outcome::failed;
+        }
     }
     ComPtr<ID3D11RenderTargetView> outputView;
-    switch (output_.Bind(device_, in.output, outputView, error)) {
+    switch (output_.Bind(device_, in.output, static_cast<UINT>(frame.outputBase.x),
+                         static_cast<UINT>(frame.outputBase.y), frame.outputWidth, frame.outputHeight, outputView,
+                         error)) {
     case OutputTarget::Result::ok: break;
     case OutputTarget::Result::refused: return Outcome::refused;
     case OutputTarget::Result::failed: return Outcome::failed;
@@ -207,12 +219,27 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         context->OMSetRenderTargets(4, prepareTargets, nullptr);
         ID3D11ShaderResourceView* inputs[] = {color.Get(), velocity.Get(), depth.Get(), exposure.Get(), mask.Get()};
         context->PSSetShaderResources(0, 5, inputs);
+        // Direct3D unbinds a view of a resource still bound for writing; the
+        // game's bindings are cleared, but a frame read from nothing is refused.
+        ID3D11ShaderResourceView* bound[std::size(inputs)] = {};
+        context->PSGetShaderResources(0, 5, bound);
+        bool lost = false;
+        for (std::size_t i = 0; i < std::size(inputs); ++i) {
+            lost = lost || (inputs[i] != nullptr && bound[i] != inputs[i]);
+            if (bound[i]) bound[i]->Release();
+        }
+        if (lost) {
+            error = "an input texture is still bound for writing elsewhere in the pipeline";
+            return Outcome::refused;
+        }
         const D3D11_VIEWPORT inputVp = Viewport(0, 0, frame.inputWidth, frame.inputHeight);
         context->RSSetViewports(1, &inputVp);
         context->PSSetShader(prepareShader_.Get(), nullptr, 0);
         context->Draw(3, 0);
 
-        context->OMSetRenderTargets(1, history_[next].write.GetAddressOf(), nullptr);
+        // One pass writes the new history and, sharpened and out of YCoCg, the game's output.
+        ID3D11RenderTargetView* accumulateTargets[] = {history_[next].write.Get(), outputView.Get()};
+        context->OMSetRenderTargets(2, accumulateTargets, nullptr);
         ID3D11ShaderResourceView* views[] = {nullptr,
                                              velocity.Get(),
                                              nullptr,
@@ -229,24 +256,8 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         context->RSSetViewports(1, &historyVp);
         context->PSSetShader(accumulateShader_.Get(), nullptr, 0);
         context->Draw(3, 0);
-        context->PSSetShaderResources(0, SavedPipeline::kShaderResources, none);
-
-        context->OMSetRenderTargets(1, outputView.GetAddressOf(), nullptr);
-        ID3D11ShaderResourceView* outputViews[] = {nullptr, nullptr, nullptr, exposure.Get(),
-                                                   nullptr, nullptr, nullptr, history_[next].read.Get()};
-        static_assert(std::size(outputViews) <= SavedPipeline::kShaderResources);
-        context->PSSetShaderResources(0, static_cast<UINT>(std::size(outputViews)), outputViews);
-        const D3D11_VIEWPORT outputVp = Viewport(static_cast<float>(frame.outputBase.x),
-                                                 static_cast<float>(frame.outputBase.y), frame.outputWidth,
-                                                 frame.outputHeight);
-        context->RSSetViewports(1, &outputVp);
-        context->PSSetShader(outputShader_.Get(), nullptr, 0);
-        context->Draw(3, 0);
     }
-    const D3D11_BOX area{static_cast<UINT>(frame.outputBase.x), static_cast<UINT>(frame.outputBase.y), 0,
-                         static_cast<UINT>(frame.outputBase.x) + frame.outputWidth,
-                         static_cast<UINT>(frame.outputBase.y) + frame.outputHeight, 1};
-    output_.Finish(context.Get(), area);
+    output_.Finish(context.Get());
 
     current_ = next;
     historyValid_ = true;

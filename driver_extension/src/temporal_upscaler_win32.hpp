@@ -1,15 +1,16 @@
 // The temporal upscaler of one Vorx context, on the device's immediate context.
 //
-// Each frame runs three full-screen pixel-shader passes:
+// Each frame runs two full-screen pixel-shader passes:
 //   1. prepare (input resolution): each pixel's colour after the exposure and a
 //      reversible tonemap, in YCoCg; the colour box of its 3x3 neighbourhood;
 //      the motion vector of the nearest surface around it and that depth;
-//   2. accumulate (output resolution): this frame's jittered samples, weighted by
-//      their distance to each output pixel, blended with the history reprojected
-//      along the motion vectors (Catmull-Rom), clipped to the colour box, dropped
-//      where the depth shows a disocclusion or the responsive mask asks for it;
-//   3. output: a light sharpening, out of YCoCg, the tonemap and the exposure,
-//      written into the game's texture.
+//   2. accumulate and output (output resolution, two targets): this frame's
+//      jittered samples, weighted by their distance to each output pixel,
+//      blended with the history reprojected along the motion vectors
+//      (Catmull-Rom), clipped to the colour box, dropped where the depth shows
+//      a disocclusion or the responsive mask asks for it, into the new history;
+//      and the same, lightly sharpened with the history filter's outer taps,
+//      out of YCoCg, the tonemap and the exposure, into the game's texture.
 // History lives at output resolution in two textures used in turn; it is
 // cleared when the game resets it, on Init and when the output size changes.
 #pragma once
@@ -63,7 +64,7 @@ private:
 
     ID3D11Device* device_;
     Microsoft::WRL::ComPtr<ID3D11VertexShader> vertexShader_;
-    Microsoft::WRL::ComPtr<ID3D11PixelShader> prepareShader_, accumulateShader_, outputShader_;
+    Microsoft::WRL::ComPtr<ID3D11PixelShader> prepareShader_, accumulateShader_;
     Microsoft::WRL::ComPtr<ID3D11Buffer> constants_;
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizer_;
     Microsoft::WRL::ComPtr<ID3D11SamplerState> sampler_;

@@ -105,20 +105,20 @@ ComPtr<ID3D11Texture2D> AsTexture2D(ID3D11Resource* resource)
     return texture;
 }
 
-bool InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource,
+InputTexture::Result InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource,
                         const char* what, ComPtr<ID3D11ShaderResourceView>& view, std::string& error)
 {
     ComPtr<ID3D11Texture2D> texture = AsTexture2D(resource);
     if (!texture) {
         error = std::string("the ") + what + " texture is not a 2D texture";
-        return false;
+        return Result::refused;
     }
     D3D11_TEXTURE2D_DESC desc{};
     texture->GetDesc(&desc);
     const bool multisampled = desc.SampleDesc.Count > 1;
     if (multisampled && IsDepthFormat(desc.Format)) {
         error = std::string("the ") + what + " texture is multisampled; depth cannot be resolved";
-        return false;
+        return Result::refused;
     }
     if ((desc.BindFlags & D3D11_BIND_SHADER_RESOURCE) == 0 || multisampled) {
         D3D11_TEXTURE2D_DESC copy{};
@@ -133,8 +133,9 @@ bool InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D
         if (!SameShape(copy_.Get(), copy)) {
             copy_.Reset();
             if (FAILED(device->CreateTexture2D(&copy, nullptr, &copy_))) {
-                error = std::string("the ") + what + " texture's format cannot be read by a shader";
-                return false;
+                copy_.Reset();
+                error = std::string("no room for a copy of the ") + what + " texture";
+                return Result::failed;
             }
         }
         if (multisampled) {
@@ -144,22 +145,32 @@ bool InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D
         }
         texture = copy_;
     }
+    const bool ours = texture.Get() == copy_.Get();
     D3D11_SHADER_RESOURCE_VIEW_DESC srv{};
     srv.Format = ReadableFormat(desc.Format);
     srv.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     srv.Texture2D.MipLevels = 1;
     if (FAILED(device->CreateShaderResourceView(texture.Get(), &srv, &view))) {
+        // On the game's texture its format is to blame; on our copy, we are.
+        if (ours) {
+            error = std::string("no view of our copy of the ") + what + " texture";
+            return Result::failed;
+        }
         error = std::string("the ") + what + " texture's format cannot be read by a shader";
-        return false;
+        return Result::refused;
     }
-    return true;
+    return Result::ok;
 }
 
-OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* output,
-                                        ComPtr<ID3D11RenderTargetView>& view, std::string& error)
+OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* output, UINT x, UINT y, UINT width,
+                                        UINT height, ComPtr<ID3D11RenderTargetView>& view, std::string& error)
 {
     target_ = AsTexture2D(output);
     throughStaging_ = false;
+    x_ = x;
+    y_ = y;
+    width_ = width;
+    height_ = height;
     if (!target_) {
         error = "the output texture is not a 2D texture";
         return Result::refused;
@@ -180,14 +191,16 @@ OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* ou
     D3D11_RENDER_TARGET_VIEW_DESC rtv{};
     rtv.Format = format;
     rtv.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-    if ((desc.BindFlags & D3D11_BIND_RENDER_TARGET) != 0 &&
-        SUCCEEDED(device->CreateRenderTargetView(target_.Get(), &rtv, &view))) {
+    // Our pass also writes the history, and the targets of one draw must have one size.
+    if ((desc.BindFlags & D3D11_BIND_RENDER_TARGET) != 0 && x == 0 && y == 0 && desc.Width == width &&
+        desc.Height == height && SUCCEEDED(device->CreateRenderTargetView(target_.Get(), &rtv, &view))) {
         return Result::ok;
     }
-    // Not a render target (an unordered-access or plain texture): a texture of ours, copied over.
+    // Not a render target (an unordered-access or plain texture), or only part
+    // of it is ours to write: a texture of ours of the area's size, copied over.
     D3D11_TEXTURE2D_DESC staging{};
-    staging.Width = desc.Width;
-    staging.Height = desc.Height;
+    staging.Width = width;
+    staging.Height = height;
     staging.MipLevels = 1;
     staging.ArraySize = 1;
     staging.Format = desc.Format;
@@ -209,10 +222,11 @@ OutputTarget::Result OutputTarget::Bind(ID3D11Device* device, ID3D11Resource* ou
     return Result::ok;
 }
 
-void OutputTarget::Finish(ID3D11DeviceContext* context, const D3D11_BOX& area)
+void OutputTarget::Finish(ID3D11DeviceContext* context)
 {
     if (throughStaging_) {
-        context->CopySubresourceRegion(target_.Get(), 0, area.left, area.top, 0, staging_.Get(), 0, &area);
+        const D3D11_BOX area{0, 0, 0, width_, height_, 1};
+        context->CopySubresourceRegion(target_.Get(), 0, x_, y_, 0, staging_.Get(), 0, &area);
     }
     target_.Reset();
 }

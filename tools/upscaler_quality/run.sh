@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command: builds the Windows tree's benchmark and runs it under Wine.
-#   tools/upscaler_quality/run.sh [--frames N] [--warmup N] [--size WxH] [--spp N]
+#   tools/upscaler_quality/run.sh [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER]
+# --dump writes the last frame of each method and the truth there as PPM pictures.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"

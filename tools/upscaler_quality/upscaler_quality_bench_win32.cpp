@@ -102,7 +102,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: upscaler_quality_bench [--frames N] [--warmup N] [--size WxH] [--spp N]\n");
+        std::fprintf(stderr, "usage: upscaler_quality_bench [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER]\n");
         return 1;
     }
     auto device = quality::CreateDevice();

@@ -126,7 +126,8 @@ typedef struct vorx_profiled_frame_data {
 } vorx_profiled_frame_data_t;
 
 /* vorxGetProfilingData: the GPU time of each vorxD3D11Execute finished since the
-   previous call (at most 64, oldest first; frameIndex counts executes from 0).
+   previous call (at most the newest 64, oldest first; frameIndex counts the
+   successful executes from 0, and a failed execute is never reported).
    frames holds frameCount records and is NULL when frameCount is 0; both stay
    valid until the next vorxGetProfilingData on the context or its destruction.
    A frame whose GPU clock was unreliable is left out; anyProfilingDataInProgress

@@ -55,12 +55,16 @@ typedef struct vorx_d3d11_execute_params {
        1, 1). Pixel (i, j) of pColorTexture shows the scene at
        (i + 0.5 + jitterOffsetX, j + 0.5 + jitterOffsetY) in input pixels. With a
        perspective projection matrix P (row vectors, clip y up) that is
-       P[2][0] -= 2 * jitterOffsetX / inputWidth and
-       P[2][1] += 2 * jitterOffsetY / inputHeight. */
+       P[2][0] -= 2 * jitterOffsetX / inputWidth * P[2][3] and
+       P[2][1] += 2 * jitterOffsetY / inputHeight * P[2][3]; P[2][3] is +1 for a
+       left-handed projection (clip w = +z_view) and -1 for a right-handed one
+       (clip w = -z_view), where the signs turn round. */
     float jitterOffsetX;
     float jitterOffsetY;
     /* Greater than 0: the colour is multiplied by it (and by the exposure
-       multiplier) before the upscaler's tonemapped blend and divided afterwards. */
+       multiplier) before the upscaler's tonemapped blend and divided afterwards.
+       Ignored with VORX_INIT_FLAG_EXPOSURE_SCALE_TEXTURE: the texture's red
+       channel (times the multiplier) is used instead. */
     float exposureScale;
     /* Non-zero when the history must be dropped (camera cut). */
     uint32_t resetHistory;

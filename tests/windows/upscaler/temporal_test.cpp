@@ -2,7 +2,8 @@
 // with the synthetic scene of the quality benchmark: what the history does
 // (reset, convergence, disocclusion), the documented jitter sign, and the
 // faults a game must never meet (profiling data, the game's pipeline state,
-// outputs we cannot write, a missing shader compiler).
+// outputs we cannot write, a missing shader compiler, resources of ours that
+// cannot be made, running out of memory).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "baseline_upscalers_win32.hpp"
 #include "context_hooks.h"
+#include "korva_device_wrapper.hpp"
 #include "quality_session_win32.hpp"
 #include "synthetic_scene.hpp"
 #include "test_support.hpp"
@@ -221,6 +223,84 @@ TEST_F(Temporal, ProfilingReportsMeasuredFramesOrNone)
     EXPECT_EQ(data->frames, nullptr);
 }
 
+// Profiling data for every frame while the queries of many are on the GPU:
+// up to 64 frames go into one report.
+TEST_F(Temporal, ProfilingKeepsSixtyFourFramesForOneReport)
+{
+    Frame(0, true);
+    for (int frame = 1; frame < 70; ++frame) ASSERT_EQ(vorx_->Execute(Params(output_.texture.Get())), 0);
+    quality::WaitIdle(device_.Get());
+    vorx_profiling_data_t* data = nullptr;
+    ASSERT_EQ(library_.profiling(vorx_->Extension(), vorx_->Driver(), &data), 0);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->frameCount, 64u);
+    ASSERT_NE(data->frames, nullptr);
+    for (std::uint64_t i = 1; i < data->frameCount; ++i) {
+        EXPECT_LT(data->frames[i - 1].frameIndex, data->frames[i].frameIndex) << i;
+    }
+    EXPECT_LE(data->frames[63].frameIndex, 69u);
+}
+
+// A refused Execute is neither timed nor counted: the frames reported are the
+// successful ones, numbered 0, 1, 2 without a gap or a repeat.
+TEST_F(Temporal, FailedExecutesAreNotProfiled)
+{
+    D3D11_TEXTURE2D_DESC desc{};
+    output_.texture->GetDesc(&desc);
+    desc.SampleDesc.Count = 4;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+    desc.CPUAccessFlags = 0;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    ComPtr<ID3D11Texture2D> multisampled;
+    ASSERT_TRUE(SUCCEEDED(device_->CreateTexture2D(&desc, nullptr, &multisampled)));
+
+    Frame(0, true);
+    EXPECT_EQ(vorx_->Execute(Params(multisampled.Get())), VORX_RESULT_ERROR_INVALID_ARGUMENT);
+    Frame(1);
+    EXPECT_EQ(vorx_->Execute(Params(multisampled.Get())), VORX_RESULT_ERROR_INVALID_ARGUMENT);
+    Frame(2);
+    quality::WaitIdle(device_.Get());
+    std::vector<vorx_profiled_frame_data_t> seen;
+    vorx_profiling_data_t* data = nullptr;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        ASSERT_EQ(library_.profiling(vorx_->Extension(), vorx_->Driver(), &data), 0);
+        if (data->frameCount != 0) seen.insert(seen.end(), data->frames, data->frames + data->frameCount);
+        if (data->anyProfilingDataInProgress == 0) break;
+        Sleep(10);
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].frameIndex, i);
+}
+
+// A texture of our own that cannot be made (here: the device is out of memory
+// for textures) is our failure, -1000, never the game's "invalid argument".
+TEST_F(Temporal, OurResourcesThatCannotBeMadeAreUnexpected)
+{
+    bool failTextures = false;
+    ComPtr<ID3D11Device> wrapped = upscaler_test::WrapWithFailingTextures(device_.Get(), &failTextures);
+    quality::VorxContext vorx(library_, wrapped.Get());
+    ASSERT_TRUE(vorx.Ready());
+    ASSERT_EQ(vorx.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+    Frame(0, true, 1.0f, &vorx);
+
+    // A colour texture without shader-resource binding: read through a copy of ours.
+    D3D11_TEXTURE2D_DESC desc{};
+    input_.color->GetDesc(&desc);
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+    ComPtr<ID3D11Texture2D> unbindable;
+    ASSERT_TRUE(SUCCEEDED(device_->CreateTexture2D(&desc, nullptr, &unbindable)));
+    vorx_d3d11_execute_params_t exec = Params(output_.texture.Get());
+    exec.pColorTexture = unbindable.Get();
+    failTextures = true;
+    EXPECT_EQ(vorx.Execute(exec), VORX_RESULT_ERROR_UNEXPECTED) << "our copy of the colour";
+    // The history of a new output size.
+    ASSERT_EQ(vorx.Init(kOutW - 16, kOutH - 16, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+    EXPECT_EQ(vorx.Execute(Params(output_.texture.Get())), VORX_RESULT_ERROR_UNEXPECTED) << "the history";
+    // Once textures can be made again, so are frames.
+    failTextures = false;
+    EXPECT_EQ(vorx.Execute(exec), 0);
+}
+
 TEST_F(Temporal, GamePipelineIsClearedForOurDrawsAndPutBack)
 {
     ASSERT_TRUE(context_hooks_install(context_.Get()));
@@ -301,6 +381,92 @@ TEST_F(Temporal, NoShaderCompilerIsUnexpected)
     input_.Upload(context_.Get(), scene::RenderInput(scene_, scene::PoseAt(scene_, 0), scene::PoseAt(scene_, 0),
                                                      kOutW / 2, kOutH / 2, 0.0f, 0.0f));
     EXPECT_EQ(vorx_->Execute(Params(output_.texture.Get())), VORX_RESULT_ERROR_UNEXPECTED);
+}
+
+// The variant of the library whose every allocation fails after a given
+// count: for each count, each entry point a game uses answers -1000 (or
+// E_OUTOFMEMORY) or succeeds; no exception reaches the caller, and a context
+// whose creation failed hands out no handle.
+TEST(OutOfMemory, NoExceptionLeavesAnEntryPoint)
+{
+    ComPtr<ID3D11Device> device = quality::CreateDevice();
+    ASSERT_TRUE(device);
+    ComPtr<ID3D11DeviceContext> context;
+    device->GetImmediateContext(&context);
+    quality::DriverLibrary library;
+    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\variants\\out_of_memory\\kvgext64.dll"));
+    using FailAfter = void (*)(long);
+    const auto failAfter =
+        reinterpret_cast<FailAfter>(reinterpret_cast<void*>(GetProcAddress(library.module, "kvgext_test_fail_allocations_after")));
+    ASSERT_NE(failAfter, nullptr);
+
+    scene::SceneOptions options;
+    options.width = static_cast<float>(kOutW);
+    options.height = static_cast<float>(kOutH);
+    quality::FrameTextures input;
+    ASSERT_TRUE(input.Create(device.Get(), kOutW / 2, kOutH / 2));
+    input.Upload(context.Get(), scene::RenderInput(options, scene::PoseAt(options, 0), scene::PoseAt(options, 0),
+                                                   kOutW / 2, kOutH / 2, 0.0f, 0.0f));
+    quality::OutputTexture output;
+    ASSERT_TRUE(output.Create(device.Get(), kOutW, kOutH));
+    vorx_d3d11_execute_params_t exec{};
+    exec.pColorTexture = input.color.Get();
+    exec.pVelocityTexture = input.motion.Get();
+    exec.pDepthTexture = input.depth.Get();
+    exec.pOutputTexture = output.texture.Get();
+    exec.exposureScale = 1.0f;
+    const vorx_d3d11_init_params_t init{{kOutW, kOutH}, VORX_QUALITY_SETTING_PERFORMANCE, 0};
+
+    int vorxFailures = 0, hrFailures = 0;
+    bool clean = false;
+    for (long n = 0; n < 2000 && !clean; ++n) {
+        bool failed = false;
+        auto vorxCall = [&](vorx_result_t r, const char* what) {
+            EXPECT_TRUE(r == VORX_RESULT_SUCCESS || r == VORX_RESULT_ERROR_UNEXPECTED) << what << " " << r << " n=" << n;
+            if (r != VORX_RESULT_SUCCESS) {
+                failed = true;
+                ++vorxFailures;
+            }
+            return r == VORX_RESULT_SUCCESS;
+        };
+        failAfter(n);
+        KrvaExtensionInfo info{};
+        info.requestedExtensionVersion = {4, 14, 0};
+        KrvaExtensionContext* ext = nullptr;
+        const HRESULT hr = library.createExt(device.Get(), &ext, &info, nullptr);
+        EXPECT_TRUE(hr == S_OK || hr == E_OUTOFMEMORY) << std::hex << hr << " n=" << n;
+        if (hr != S_OK) {
+            failed = true;
+            ++hrFailures;
+            EXPECT_EQ(ext, nullptr);
+        } else {
+            krva_vorx_handle_t handle = nullptr;
+            if (vorxCall(library.create(ext, &handle), "create")) {
+                if (vorxCall(library.init(ext, handle, &init), "init")) {
+                    vorxCall(library.execute(ext, handle, &exec), "execute");
+                    vorxCall(library.execute(ext, handle, &exec), "second execute");
+                    vorx_profiling_data_t* data = nullptr;
+                    vorxCall(library.profiling(ext, handle, &data), "profiling");
+                }
+                failAfter(-1);
+                EXPECT_EQ(library.destroy(ext, handle), VORX_RESULT_SUCCESS);
+            } else {
+                EXPECT_EQ(handle, nullptr) << "a handle of a context that was not made, n=" << n;
+            }
+            failAfter(-1);
+            EXPECT_EQ(library.destroyExt(&ext), S_OK);
+        }
+        failAfter(-1);
+        clean = !failed;
+    }
+    EXPECT_TRUE(clean) << "some call still failed with every allocation allowed";
+    EXPECT_GT(vorxFailures, 0);
+    EXPECT_GT(hrFailures, 0);
+    // And the library still works afterwards.
+    quality::VorxContext vorx(library, device.Get());
+    ASSERT_TRUE(vorx.Ready());
+    ASSERT_EQ(vorx.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+    EXPECT_EQ(vorx.Execute(exec), 0);
 }
 
 } // namespace

@@ -165,8 +165,9 @@ private:
 
 class WrappedDevice final : public RefCounted<ID3D11Device> {
 public:
-    WrappedDevice(ID3D11Device* real, UINT vendorId, UINT deviceId, bool dxgi = true)
-        : real_(real), vendorId_(vendorId), deviceId_(deviceId), dxgi_(dxgi)
+    WrappedDevice(ID3D11Device* real, UINT vendorId, UINT deviceId, bool dxgi = true,
+                  const bool* failTextures = nullptr)
+        : real_(real), vendorId_(vendorId), deviceId_(deviceId), dxgi_(dxgi), failTextures_(failTextures)
     {
     }
 
@@ -201,6 +202,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC *pDesc, const D3D11_SUBRESOURCE_DATA *pInitialData, ID3D11Texture2D **ppTexture2D) override
     {
+        if (failTextures_ != nullptr && *failTextures_) {
+            if (ppTexture2D != nullptr) *ppTexture2D = nullptr;
+            return E_OUTOFMEMORY;
+        }
         return real_->CreateTexture2D(pDesc, pInitialData, ppTexture2D);
     }
     HRESULT STDMETHODCALLTYPE CreateTexture3D(const D3D11_TEXTURE3D_DESC *pDesc, const D3D11_SUBRESOURCE_DATA *pInitialData, ID3D11Texture3D **ppTexture3D) override
@@ -357,6 +362,7 @@ private:
     UINT vendorId_;
     UINT deviceId_;
     bool dxgi_;
+    const bool* failTextures_;
 };
 
 } // namespace
@@ -365,6 +371,20 @@ ComPtr<ID3D11Device> WrapWithoutDxgi(ID3D11Device* real)
 {
     ComPtr<ID3D11Device> wrapped;
     wrapped.Attach(new WrappedDevice(real, 0, 0, false));
+    return wrapped;
+}
+
+ComPtr<ID3D11Device> WrapWithFailingTextures(ID3D11Device* real, const bool* failTextures)
+{
+    ComPtr<ID3D11Device> wrapped;
+    DXGI_ADAPTER_DESC desc{};
+    ComPtr<IDXGIDevice> dxgi;
+    ComPtr<IDXGIAdapter> adapter;
+    if (SUCCEEDED(real->QueryInterface(__uuidof(IDXGIDevice), reinterpret_cast<void**>(dxgi.GetAddressOf()))) &&
+        SUCCEEDED(dxgi->GetAdapter(&adapter))) {
+        adapter->GetDesc(&desc);
+    }
+    wrapped.Attach(new WrappedDevice(real, desc.VendorId, desc.DeviceId, true, failTextures));
     return wrapped;
 }
 

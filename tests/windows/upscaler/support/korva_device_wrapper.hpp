@@ -11,6 +11,10 @@ namespace upscaler_test {
 
 Microsoft::WRL::ComPtr<ID3D11Device> WrapWithAdapterIds(ID3D11Device* real, UINT vendorId, UINT deviceId);
 
+// A device whose CreateTexture2D fails with E_OUTOFMEMORY while *failTextures
+// is true (the flag must outlive the device).
+Microsoft::WRL::ComPtr<ID3D11Device> WrapWithFailingTextures(ID3D11Device* real, const bool* failTextures);
+
 // A device that does not answer for its DXGI side at all.
 Microsoft::WRL::ComPtr<ID3D11Device> WrapWithoutDxgi(ID3D11Device* real);
 

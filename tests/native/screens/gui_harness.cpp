@@ -79,6 +79,15 @@ const ImDrawList* GuiHarness::window_draw_list() const {
     return window ? window->DrawList : nullptr;
 }
 
+int GuiHarness::open_list_vertices(ImU32 colour) const {
+    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+    if (!popup) return -1;
+    int count = 0;
+    for (const ImDrawVert& v : popup->DrawList->VtxBuffer)
+        if (v.col == colour) ++count;
+    return count;
+}
+
 int GuiHarness::vertices_in(ImU32 colour, ImVec2 min_units, ImVec2 max_units) const {
     const ImDrawList* list = window_draw_list();
     if (!list) return 0;

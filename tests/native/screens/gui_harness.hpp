@@ -33,6 +33,9 @@ struct GuiHarness {
     // Vertices of the last frame's window draw list in the colour, inside the area
     // given in layout units (edges included, with a small tolerance).
     int vertices_in(ImU32 colour, ImVec2 min_units, ImVec2 max_units) const;
+    // Vertices in the colour that the open combo popup drew in the last frame, or -1 when
+    // no popup is open.
+    int open_list_vertices(ImU32 colour) const;
     // Whether any draw command of the window uses the texture.
     bool uses_texture(ImTextureID texture) const;
 

@@ -219,12 +219,7 @@ TEST_F(VideoPage, OutOfRangeEnumerationMarksNoItemOfItsOpenListSelected) {
     gui.state.settings.display_mode = 7;
     gui.click(483 + 130, 190 + 15, page);
     gui.combo_item_centre(0, page);  // lets the popup find its place and draw its items
-    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
-    ASSERT_NE(popup, nullptr);
-    int selected_fill = 0;
-    for (const ImDrawVert& v : popup->DrawList->VtxBuffer)
-        if (v.col == rgba(0x781418ff)) ++selected_fill;
-    EXPECT_EQ(selected_fill, 0);
+    EXPECT_EQ(gui.open_list_vertices(rgba(0x781418ff)), 0) << "the selected item's fill (-1: no list open)";
     EXPECT_EQ(gui.state.settings.display_mode, 7);
 }
 

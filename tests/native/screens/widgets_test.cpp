@@ -63,12 +63,7 @@ TEST_F(OpenList, PickingTheCurrentItemStillCounts) {
 
 TEST_F(OpenList, OutOfRangeValueMarksNoItemSelectedUntilAPick) {
     open(7);
-    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
-    ASSERT_NE(popup, nullptr);
-    int selected_fill = 0;
-    for (const ImDrawVert& v : popup->DrawList->VtxBuffer)
-        if (v.col == rgba(0x781418ff)) ++selected_fill;
-    EXPECT_EQ(selected_fill, 0);
+    EXPECT_EQ(gui.open_list_vertices(rgba(0x781418ff)), 0) << "the selected item's fill (-1: no list open)";
     EXPECT_EQ(probe.value, 7);
 
     pick(0);

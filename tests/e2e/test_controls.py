@@ -144,10 +144,9 @@ def test_rebinding_clearing_restoring_and_the_controller_tab():
         saved = wait_until(lambda: (lambda f: f != ready and f)(page.footer()), 10, interval=0.3,
                            what="Settings saved.")
 
-        # Esc cancels: the box (a bound one, so a wrongful clear would show in the file) and
-        # the status line stay as they were.
-        page.capture("camera_up", 1, "Escape")
-        wait_until(lambda: not close_to(page.pixel(BOX_X[1] + 4, row_top("camera_up") + 4), CAPTURE_FILL), 10,
+        # Esc cancels: the box and the status line stay as they were.
+        page.capture("move_up", 1, "Escape")
+        wait_until(lambda: not close_to(page.pixel(BOX_X[1] + 4, row_top("move_up") + 4), CAPTURE_FILL), 10,
                    interval=0.3, what="the end of the capture")
         assert page.footer() == saved, "Esc marked the settings changed"
 

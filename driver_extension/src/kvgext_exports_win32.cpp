@@ -424,26 +424,22 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxExecute(KrvaExtensionContext* ext, k
         std::string error;
         // Only a successful Execute is timed: a failure (or anything thrown)
         // cancels its measurement, and frame indices stay those of the successes.
-        struct Measurement {
-            kvgext::GpuProfiler& profiler;
-            ID3D11DeviceContext* context;
-            bool done = false;
-            ~Measurement()
-            {
-                if (!done) profiler.Cancel(context);
-            }
-        } measurement{*ctx->profiler, immediate.Get()};
-        ctx->profiler->Begin(immediate.Get(), ctx->framesExecuted);
-        const kvgext::Outcome outcome = ctx->upscaler->Run(inputs, frame, error);
-        if (outcome == kvgext::Outcome::ok) {
-            ctx->profiler->End(immediate.Get());
-            measurement.done = true;
+        kvgext::GpuProfiler& profiler = *ctx->profiler;
+        profiler.Begin(immediate.Get(), ctx->framesExecuted);
+        kvgext::Outcome outcome;
+        try {
+            outcome = ctx->upscaler->Run(inputs, frame, error);
+        } catch (...) {
+            profiler.Cancel(immediate.Get());
+            throw;
         }
         if (outcome != kvgext::Outcome::ok) {
+            profiler.Cancel(immediate.Get());
             Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: %s", error.c_str());
             return outcome == kvgext::Outcome::refused ? VORX_RESULT_ERROR_INVALID_ARGUMENT
                                                        : VORX_RESULT_ERROR_UNEXPECTED;
         }
+        profiler.End(immediate.Get());
         ++ctx->framesExecuted;
         Log(*ctx, VORX_LOGGING_LEVEL_DEBUG, "kvgext64: upscaled %ux%u to %ux%u", frame.inputWidth, frame.inputHeight,
             frame.outputWidth, frame.outputHeight);

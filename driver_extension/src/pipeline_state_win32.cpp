@@ -95,7 +95,7 @@ SavedPipeline::~SavedPipeline()
 {
     ID3D11DeviceContext* c = context_;
     // Our views and targets leave first, so that the game's can be bound again.
-    ID3D11ShaderResourceView* none[kAllViews] = {};
+    ID3D11ShaderResourceView* none[kShaderResources] = {};
     c->PSSetShaderResources(0, kShaderResources, none);
     c->OMSetRenderTargets(0, nullptr, nullptr);
     c->IASetPrimitiveTopology(topology_);

@@ -212,26 +212,12 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         context->VSSetShader(vertexShader_.Get(), nullptr, 0);
         context->PSSetConstantBuffers(0, 1, constants_.GetAddressOf());
         context->PSSetSamplers(0, 1, sampler_.GetAddressOf());
-        ID3D11ShaderResourceView* none[SavedPipeline::kShaderResources] = {};
 
         ID3D11RenderTargetView* prepareTargets[] = {prepared_.write.Get(), boxMin_.write.Get(), boxMax_.write.Get(),
                                                     dilated_[next].write.Get()};
         context->OMSetRenderTargets(4, prepareTargets, nullptr);
         ID3D11ShaderResourceView* inputs[] = {color.Get(), velocity.Get(), depth.Get(), exposure.Get(), mask.Get()};
         context->PSSetShaderResources(0, 5, inputs);
-        // Direct3D unbinds a view of a resource still bound for writing; the
-        // game's bindings are cleared, but a frame read from nothing is refused.
-        ID3D11ShaderResourceView* bound[std::size(inputs)] = {};
-        context->PSGetShaderResources(0, 5, bound);
-        bool lost = false;
-        for (std::size_t i = 0; i < std::size(inputs); ++i) {
-            lost = lost || (inputs[i] != nullptr && bound[i] != inputs[i]);
-            if (bound[i]) bound[i]->Release();
-        }
-        if (lost) {
-            error = "an input texture is still bound for writing elsewhere in the pipeline";
-            return Outcome::refused;
-        }
         const D3D11_VIEWPORT inputVp = Viewport(0, 0, frame.inputWidth, frame.inputHeight);
         context->RSSetViewports(1, &inputVp);
         context->PSSetShader(prepareShader_.Get(), nullptr, 0);

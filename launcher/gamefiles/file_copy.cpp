@@ -1,12 +1,15 @@
 #include "gamefiles/file_copy.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -21,9 +24,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 File open_file(const fs::path& path, bool for_writing)
 {
 #ifdef _WIN32
-    File file(_wfopen(path.c_str(), for_writing ? L"wb" : L"rb"));
+    File file(for_writing ? open_new_file(path) : _wfopen(path.c_str(), L"rb"));
 #else
-    File file(std::fopen(path.c_str(), for_writing ? "wb" : "rb"));
+    File file(for_writing ? open_new_file(path) : std::fopen(path.c_str(), "rb"));
 #endif
     // The copy hands whole chunks to the system; a stream buffer would only add a copy.
     if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
@@ -62,6 +65,16 @@ bool move_replacing(const fs::path& from, const fs::path& to)
     std::error_code error;
     fs::rename(from, to, error);
     return !error;
+}
+
+std::FILE* open_new_file(const fs::path& path)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
 }
 #endif
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 
 // Shared between the copying thread and the one watching it.
@@ -27,6 +28,10 @@ inline constexpr std::size_t copy_chunk_size = std::size_t(256) << 10;
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 // Puts `from` in the place of `to` in one step, replacing `to` if it exists.
 bool move_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// Opens `path` for writing as a new, empty file, removing whatever had that name first.
+// Never by truncating: a file cut to nothing and written again is flushed to the disk
+// when it is closed (ext4 does so, under Wine too), and the copy would wait for that.
+std::FILE* open_new_file(const std::filesystem::path& path);
 
 // --- Portable -----------------------------------------------------------------------------
 

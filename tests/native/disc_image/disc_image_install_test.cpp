@@ -45,6 +45,7 @@ TEST_F(Folder, CopyWritesTheWholeFileAndReportsItsProgress)
     std::string bytes(copy_chunk_size * 2 + 12345, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 4096);
     write(root / "source.iso", bytes);
+    write(root / "copy.part", std::string(bytes.size() + 999, 'x'));  // left by a killed launcher
     CopyProgress progress;
     EXPECT_EQ(copy_file_to(root / "source.iso", root / "copy.part", &progress), CopyResult::copied);
     EXPECT_EQ(read(root / "copy.part"), bytes);

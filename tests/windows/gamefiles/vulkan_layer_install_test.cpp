@@ -80,6 +80,8 @@ TEST_F(VulkanLayerInstall, ANewReleaseReplacesBothFilesAndLeavesNoTemporaryFile)
     const fs::path release = scratch::fresh_folder(L"vkd3d-release\\x64");
     ASSERT_TRUE(scratch::write_bytes(release / L"d3d12.dll", "new d3d12"));
     ASSERT_TRUE(scratch::write_bytes(release / L"d3d12core.dll", "new core"));
+    // A longer temporary copy left by a launcher that was killed: replaced, not written over.
+    ASSERT_TRUE(scratch::write_bytes(vkd3d_dir() / L"d3d12.dll.part", std::string(100000, 'P')));
     install(release / L"d3d12.dll");
     EXPECT_EQ(scratch::read_bytes(vkd3d_dir() / L"d3d12.dll"), "new d3d12");
     EXPECT_EQ(scratch::read_bytes(vkd3d_dir() / L"d3d12core.dll"), "new core");

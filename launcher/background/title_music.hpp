@@ -5,9 +5,9 @@
 
 #include "shell/launcher_state.hpp"
 
-// Loads xaudio2_9.dll, creates the engine and its mastering voice, or leaves the engine absent.
-void create_audio_engine();
-// Decodes the bank from the asset folder or, failing that, from the disc image.
+// Decodes the bank from the asset folder or, failing that, from the disc image, and then
+// brings up the audio engine for it. Without music there is no engine: its mixing thread
+// and the sound server's stream would cost processor time and memory for silence.
 void load_title_music(LauncherState& state);
 // Starts the loop from its beginning when music is loaded, on, allowed and not playing yet.
 void start_title_music(LauncherState& state);

@@ -93,12 +93,12 @@ void apply_volume(const LauncherState& state)
 {
     music_voice->SetVolume(music_voice_volume(state.settings.music_volume), XAUDIO2_COMMIT_NOW);
 }
-}  // namespace
 
+// Loads xaudio2_9.dll, creates the engine and its mastering voice, or leaves the engine absent.
 void create_audio_engine()
 {
     if (!default_render_endpoint_exists()) return;
-    audio_library = LoadLibraryExW(L"xaudio2_9.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!audio_library) audio_library = LoadLibraryExW(L"xaudio2_9.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!audio_library) return;
 
     HRESULT created = E_FAIL;
@@ -120,6 +120,7 @@ void create_audio_engine()
         audio_engine = nullptr;
     }
 }
+}  // namespace
 
 void load_title_music(LauncherState&)
 {
@@ -142,6 +143,7 @@ void load_title_music(LauncherState&)
     if (!music) return;
     music_pcm = std::move(music->pcm);
     music_sample_rate = music->sample_rate;
+    if (!audio_engine) create_audio_engine();
 }
 
 void start_title_music(LauncherState& state)

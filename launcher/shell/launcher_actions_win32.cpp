@@ -29,7 +29,6 @@ LauncherActions make_launcher_actions()
     actions.stop_disc_image_install = stop_disc_image_install;
     actions.vkd3d_installed = vkd3d_installed;
     actions.install_vkd3d = install_vkd3d;
-    actions.create_audio_engine = create_audio_engine;
     actions.load_title_music = load_title_music;
     actions.start_title_music = start_title_music;
     actions.stop_title_music = stop_title_music;

@@ -64,13 +64,12 @@ void bring_other_instance_forward()
     }
 }
 
-// What the first frame does not need: the audio engine, the title music and the
-// hero's pictures of its still layers. They start right after that frame is presented,
+// What the first frame does not need: the title music (with the audio engine it brings
+// up) and the hero's pictures of its still layers. They start right after that frame is presented,
 // so the window shows its face sooner; the music's own step at the end of the turn then
 // finds them as it would have.
 void after_first_frame(LauncherState& state)
 {
-    call(g_actions.create_audio_engine);
     call<LauncherState&>(g_actions.load_title_music, state);
     call<LauncherState&>(g_actions.start_title_music, state);
     // For comparing screenshots: VANDRELS_DRAW_DIRECT draws every layer every frame.

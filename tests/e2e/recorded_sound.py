@@ -38,6 +38,14 @@ def record(session, seconds):
     return pcm_frames(data)
 
 
+def playback_streams(session):
+    """How many streams play into the session's sound server now."""
+    env = dict(session.env, PULSE_SERVER=session.env["VANDRELS_PULSE_SERVER"])
+    listed = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=env, capture_output=True, text=True,
+                            check=True, timeout=30)
+    return len(listed.stdout.splitlines())
+
+
 class Match:
     """The recording against the looping reference at the best lag."""
 

@@ -15,7 +15,7 @@ import time
 import pytest
 
 from launcher_harness import BUILD, WORK, Launcher, StandInGame, make_game_folder, wait_until
-from recorded_sound import RATE, best_match, make_bank, peak, record
+from recorded_sound import RATE, best_match, make_bank, peak, playback_streams, record
 
 MUSIC_TOGGLE = (22 + 60, 624 + 11)
 PLAY = (936 + 110, 675 + 26)
@@ -136,6 +136,8 @@ def test_the_first_image_chosen_brings_the_music(bank):
         launcher.wait_window()
         minimised(launcher)
         assert peak(record(launcher.session, 1.0)) <= SILENCE, "no image, no bank: no music"
+        # Nor an audio engine: its mixing thread would play silence for nothing.
+        assert playback_streams(launcher.session) == 0
         restored(launcher)
 
         launcher.click(*GAME_PAGE)
@@ -153,6 +155,7 @@ def test_the_first_image_chosen_brings_the_music(bank):
         assert session.dialog_text() is None, "the image passes its check"
         minimised(launcher)
         assert_plays(session, bank[1], 0.36)
+        assert playback_streams(session) == 1
         launcher.close()
 
 

@@ -81,6 +81,10 @@ void build_fonts(LauncherState& state, float ui_scale, const FontSources& source
 
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
+    // Only the rows the glyphs fill: a power-of-two height would leave a third of the
+    // texture empty at scale 1 (1024 rows for 673), and the GPU copy of it is memory
+    // held for the launcher's whole life.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     for (size_t i = 0; i < std::size(roles); ++i)
         state.*roles[i].field = add_role(atlas, source_of_role[i], roles[i].size * ui_scale, roles[i].glyphs);
 

@@ -74,6 +74,22 @@ TEST_F(TypefaceFonts, RolesComeFromTheirTypefacesAtTheScaledSizes) {
     EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
 }
 
+TEST_F(TypefaceFonts, TheAtlasEndsBelowItsLastGlyph) {
+    // The texture lives on the GPU for the launcher's whole life: no rows of nothing.
+    LauncherState state;
+    for (float scale : {1.0f, 1.5f}) {
+        build_fonts(state, scale, sources);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+        int last_row = 0;
+        for (int i = 0; i < width * height; ++i)
+            if (pixels[i]) last_row = i / width;
+        EXPECT_LE(height - last_row, 4) << "scale " << scale << ": " << height << " rows, the last glyph ends at "
+                                        << last_row;
+    }
+}
+
 TEST_F(TypefaceFonts, WithoutSegoeTheBodyTextIsOswald) {
     LauncherState state;
     build_fonts(state, 1.0f, sources);

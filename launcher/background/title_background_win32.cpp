@@ -46,6 +46,11 @@ struct FrameSlot {
 
 ID3D11Texture2D* frame_texture = nullptr;
 ID3D11ShaderResourceView* frame_view = nullptr;
+// Pictures reach frame_texture through these, in turn: a staging texture is plain memory
+// that stays (no upload memory taken per picture), and with two the one written was last
+// copied from two pictures ago, so its map never waits for that copy.
+ID3D11Texture2D* staging[2] = {};
+unsigned next_staging = 0;
 ID3D11ShaderResourceView* logo_view = nullptr;
 
 int64_t steady_now_ns()
@@ -174,6 +179,7 @@ bool ensure_frame_texture(LauncherState& state, uint32_t width, uint32_t height)
     state.background_frame = nullptr;
     release(frame_view);
     release(frame_texture);
+    for (ID3D11Texture2D*& texture : staging) release(texture);
     ID3D11Device* device = graphics_device();
     if (!device) return false;
     D3D11_TEXTURE2D_DESC desc{};
@@ -183,16 +189,22 @@ bool ensure_frame_texture(LauncherState& state, uint32_t width, uint32_t height)
     desc.ArraySize = 1;
     desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
     desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DYNAMIC;
+    // Not a dynamic texture: mapped with discard 30 times a second, it made Wine's Direct3D
+    // hold another 64 MiB of upload memory for good.
+    desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    bool ok = SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &frame_texture)) &&
+              SUCCEEDED(device->CreateShaderResourceView(frame_texture, nullptr, &frame_view));
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &frame_texture)) ||
-        FAILED(device->CreateShaderResourceView(frame_texture, nullptr, &frame_view))) {
+    for (ID3D11Texture2D*& texture : staging) ok = ok && SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &texture));
+    if (!ok) {
         release(frame_view);
         release(frame_texture);
-        return false;
+        for (ID3D11Texture2D*& texture : staging) release(texture);
     }
-    return true;
+    return ok;
 }
 
 }  // namespace
@@ -214,6 +226,7 @@ void stop_title_background(LauncherState& state)
     }
     release(frame_view);
     release(frame_texture);
+    for (ID3D11Texture2D*& texture : staging) release(texture);
     release(logo_view);
     state.background_frame = nullptr;
     if (state.logo_image) ++state.logo_generation;
@@ -253,14 +266,17 @@ void upload_background_frame(LauncherState& state)
         return;
     }
     ID3D11DeviceContext* context = graphics_context();
+    ID3D11Texture2D* buffer = staging[next_staging];
     D3D11_MAPPED_SUBRESOURCE mapped{};
     // A failed map leaves the screen as it was: the previous picture when the texture was
     // reused, none when it was just made (and so holds nothing yet).
-    if (!context || FAILED(context->Map(frame_texture, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) return;
+    if (!context || FAILED(context->Map(buffer, 0, D3D11_MAP_WRITE, 0, &mapped))) return;
     const size_t row = size_t(slot.width) * 4;
     for (uint32_t y = 0; y < slot.height; ++y)
         std::memcpy(static_cast<uint8_t*>(mapped.pData) + size_t(y) * mapped.RowPitch, slot.pixels.data() + y * row, row);
-    context->Unmap(frame_texture, 0);
+    context->Unmap(buffer, 0);
+    context->CopyResource(frame_texture, buffer);
+    next_staging ^= 1;
     state.background_frame = frame_view;
     state.background_aspect = float(slot.width) / float(slot.height);
 }

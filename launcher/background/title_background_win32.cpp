@@ -267,6 +267,7 @@ void upload_background_frame(LauncherState& state)
     }
     ID3D11DeviceContext* context = graphics_context();
     ID3D11Texture2D* buffer = staging[next_staging];
+    wait_for_previous_frame();  // the map waits for the GPU's queue, busily under Wine
     D3D11_MAPPED_SUBRESOURCE mapped{};
     // A failed map leaves the screen as it was: the previous picture when the texture was
     // reused, none when it was just made (and so holds nothing yet).

@@ -10,6 +10,9 @@ ID3D11Device* device = nullptr;
 ID3D11DeviceContext* context = nullptr;
 IDXGISwapChain* swap_chain = nullptr;
 ID3D11RenderTargetView* render_target = nullptr;
+// Signalled when the GPU has finished the frame presented last.
+ID3D11Query* frame_done = nullptr;
+bool frame_in_flight = false;
 
 template <typename T>
 void release(T*& object)
@@ -20,6 +23,8 @@ void release(T*& object)
 
 void release_all()
 {
+    release(frame_done);
+    frame_in_flight = false;
     release(render_target);
     release(swap_chain);
     release(context);
@@ -70,6 +75,8 @@ bool create_device(HWND window)
         release_all();
         return false;
     }
+    const D3D11_QUERY_DESC event = {D3D11_QUERY_EVENT, 0};
+    if (FAILED(device->CreateQuery(&event, &frame_done))) frame_done = nullptr;  // then frames are not paced
     return true;
 }
 
@@ -82,12 +89,47 @@ void begin_gui_frame()
     ImGui_ImplWin32_NewFrame();
 }
 
+namespace {
+// At the system's default timer period a Sleep(1) can take 16 ms, a whole frame. Asked
+// for once, for the process's life, when a frame is first waited for: not before the
+// first frame, whose start it would only slow down.
+void ask_for_a_millisecond_timer()
+{
+    using TimeBeginPeriod = UINT(WINAPI*)(UINT);
+    static const bool asked = [] {
+        const auto begin_period = system_function<TimeBeginPeriod>(L"winmm.dll", "timeBeginPeriod");
+        return begin_period && begin_period(1) == 0;
+    }();
+    (void)asked;
+}
+}  // namespace
+
+// Never longer than a quarter of a second: a frame that never reports done (a lost device)
+// must not stop the window.
+void wait_for_previous_frame()
+{
+    if (!frame_in_flight) return;
+    frame_in_flight = false;
+    for (int slept = 0; slept < 250; ++slept) {
+        BOOL done = FALSE;
+        if (context->GetData(frame_done, &done, sizeof(done), 0) != S_FALSE) return;
+        ask_for_a_millisecond_timer();
+        Sleep(1);
+    }
+    release(frame_done);  // a driver that never signals it: frames go unpaced from now on
+}
+
 void draw_and_present()
 {
     // The window colour #100d0d: the screen relies on it and draws no window fill of its own.
     static const float clear_colour[4] = {0.063f, 0.051f, 0.051f, 1.0f};
+    wait_for_previous_frame();
     context->OMSetRenderTargets(1, &render_target, nullptr);
     context->ClearRenderTargetView(render_target, clear_colour);
     ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());
     swap_chain->Present(1, 0);
+    if (frame_done) {
+        context->End(frame_done);
+        frame_in_flight = true;
+    }
 }

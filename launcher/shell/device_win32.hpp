@@ -14,7 +14,14 @@ ID3D11DeviceContext* graphics_context();
 // Backend new-frame calls, in the order the GUI needs them (then ImGui::NewFrame).
 void begin_gui_frame();
 
-// Binds, clears, draws the GUI's draw data and presents with vertical sync.
+// Waits, asleep, until the GPU has drawn the frame presented last. The first call that
+// needs the GPU's queue (the GUI backend's buffer maps, a texture map) would otherwise
+// wait for it, and Wine's Direct3D waits in a busy loop: on a software rasteriser, a core
+// spinning beside the cores that draw.
+void wait_for_previous_frame();
+
+// Binds, clears, draws the GUI's draw data and presents with vertical sync; the drawing
+// starts once the previous frame is done.
 void draw_and_present();
 
 // Lets the HOME hero keep its still layers as textures on this device.

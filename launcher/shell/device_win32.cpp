@@ -1,5 +1,7 @@
 #include "shell/device_win32.hpp"
 
+#include <algorithm>
+
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
@@ -13,6 +15,33 @@ ID3D11RenderTargetView* render_target = nullptr;
 // Signalled when the GPU has finished the frame presented last.
 ID3D11Query* frame_done = nullptr;
 bool frame_in_flight = false;
+// One refresh of the window's display in performance-counter ticks, and when the last
+// frame was presented (0: none yet).
+LONGLONG refresh_ticks = 0;
+LONGLONG last_present = 0;
+
+LONGLONG ticks_now()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// The refresh rate of the display showing the window; 60 Hz where it reports none.
+LONGLONG display_refresh_ticks(HWND window)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    MONITORINFOEXW monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    DWORD hertz = 60;
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) &&
+        EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
+        hertz = mode.dmDisplayFrequency;
+    return frequency.QuadPart / hertz;
+}
 
 template <typename T>
 void release(T*& object)
@@ -77,6 +106,8 @@ bool create_device(HWND window)
     }
     const D3D11_QUERY_DESC event = {D3D11_QUERY_EVENT, 0};
     if (FAILED(device->CreateQuery(&event, &frame_done))) frame_done = nullptr;  // then frames are not paced
+    refresh_ticks = display_refresh_ticks(window);
+    last_present = 0;
     return true;
 }
 
@@ -119,6 +150,28 @@ void wait_for_previous_frame()
     release(frame_done);  // a driver that never signals it: frames go unpaced from now on
 }
 
+namespace {
+// Presenting with vertical sync paces frames to the display. Where Present returns at once
+// instead (vertical sync forced off in a driver's panel, a virtual display), the launcher
+// would draw as fast as the processor lets it and keep every core busy for a page that
+// barely moves; so a frame that comes sooner than one refresh after the last one waits
+// out the rest of that refresh.
+void keep_to_the_refresh_rate()
+{
+    if (last_present != 0 && refresh_ticks > 0) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        const LONGLONG early = last_present + refresh_ticks - ticks_now();
+        const DWORD milliseconds = DWORD(std::max<LONGLONG>(early, 0) * 1000 / frequency.QuadPart);
+        if (milliseconds > 0) {
+            ask_for_a_millisecond_timer();
+            Sleep(milliseconds);
+        }
+    }
+    last_present = ticks_now();
+}
+}  // namespace
+
 void draw_and_present()
 {
     // The window colour #100d0d: the screen relies on it and draws no window fill of its own.
@@ -132,4 +185,5 @@ void draw_and_present()
         context->End(frame_done);
         frame_in_flight = true;
     }
+    keep_to_the_refresh_rate();
 }

@@ -1,8 +1,8 @@
 """The title music as a player hears it: recorded from the session's null sink while the
 launcher plays, and compared with the decode of the bank our own tool made.
 
-The launcher draws unpaced frames under Xvfb and would starve Wine's audio threads on a
-small, busy machine; recordings are taken while it is minimised, where it draws nothing
+The launcher draws its frames in software under Xvfb and could starve Wine's audio threads
+on a small, busy machine; recordings are taken while it is minimised, where it draws nothing
 and the music keeps playing.
 
 With the audio engine's threads alive, Wine now and then reports the launcher's normal exit

@@ -167,6 +167,13 @@ void analyse_recording(LauncherState& state)
     factory->Release();
 }
 
+void release_frame_textures()
+{
+    release(frame_view);
+    release(frame_texture);
+    for (ID3D11Texture2D*& texture : staging) release(texture);
+}
+
 bool ensure_frame_texture(LauncherState& state, uint32_t width, uint32_t height)
 {
     if (frame_texture) {
@@ -177,9 +184,7 @@ bool ensure_frame_texture(LauncherState& state, uint32_t width, uint32_t height)
     // The screen must never hold the view released here: it points at the new one only
     // once a picture has been copied into it.
     state.background_frame = nullptr;
-    release(frame_view);
-    release(frame_texture);
-    for (ID3D11Texture2D*& texture : staging) release(texture);
+    release_frame_textures();
     ID3D11Device* device = graphics_device();
     if (!device) return false;
     D3D11_TEXTURE2D_DESC desc{};
@@ -199,11 +204,7 @@ bool ensure_frame_texture(LauncherState& state, uint32_t width, uint32_t height)
     desc.BindFlags = 0;
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     for (ID3D11Texture2D*& texture : staging) ok = ok && SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &texture));
-    if (!ok) {
-        release(frame_view);
-        release(frame_texture);
-        for (ID3D11Texture2D*& texture : staging) release(texture);
-    }
+    if (!ok) release_frame_textures();
     return ok;
 }
 
@@ -224,9 +225,7 @@ void stop_title_background(LauncherState& state)
         slot.index = -1;
         std::vector<uint8_t>().swap(slot.pixels);
     }
-    release(frame_view);
-    release(frame_texture);
-    for (ID3D11Texture2D*& texture : staging) release(texture);
+    release_frame_textures();
     release(logo_view);
     state.background_frame = nullptr;
     if (state.logo_image) ++state.logo_generation;

@@ -27,11 +27,19 @@ LONGLONG ticks_now()
     return now.QuadPart;
 }
 
+LONGLONG ticks_per_second()
+{
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    return frequency;
+}
+
 // The refresh rate of the display showing the window; 60 Hz where it reports none.
 LONGLONG display_refresh_ticks(HWND window)
 {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
     MONITORINFOEXW monitor = {};
     monitor.cbSize = sizeof(monitor);
     DEVMODEW mode = {};
@@ -40,7 +48,38 @@ LONGLONG display_refresh_ticks(HWND window)
     if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor) &&
         EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
         hertz = mode.dmDisplayFrequency;
-    return frequency.QuadPart / hertz;
+    return ticks_per_second() / hertz;
+}
+
+// At the system's default timer period a Sleep(1) can take 16 ms, a whole frame. Asked
+// for once, for the process's life, when a frame is first waited for: not before the
+// first frame, whose start it would only slow down.
+void ask_for_a_millisecond_timer()
+{
+    using TimeBeginPeriod = UINT(WINAPI*)(UINT);
+    static const bool asked = [] {
+        const auto begin_period = system_function<TimeBeginPeriod>(L"winmm.dll", "timeBeginPeriod");
+        return begin_period && begin_period(1) == 0;
+    }();
+    (void)asked;
+}
+
+// Presenting with vertical sync paces frames to the display. Where Present returns at once
+// instead (vertical sync forced off in a driver's panel, a virtual display), the launcher
+// would draw as fast as the processor lets it and keep every core busy for a page that
+// barely moves; so a frame that comes sooner than one refresh after the last one waits
+// out the rest of that refresh.
+void keep_to_the_refresh_rate()
+{
+    if (last_present != 0) {
+        const LONGLONG early = last_present + refresh_ticks - ticks_now();
+        const DWORD milliseconds = DWORD(std::max<LONGLONG>(early, 0) * 1000 / ticks_per_second());
+        if (milliseconds > 0) {
+            ask_for_a_millisecond_timer();
+            Sleep(milliseconds);
+        }
+    }
+    last_present = ticks_now();
 }
 
 template <typename T>
@@ -120,21 +159,6 @@ void begin_gui_frame()
     ImGui_ImplWin32_NewFrame();
 }
 
-namespace {
-// At the system's default timer period a Sleep(1) can take 16 ms, a whole frame. Asked
-// for once, for the process's life, when a frame is first waited for: not before the
-// first frame, whose start it would only slow down.
-void ask_for_a_millisecond_timer()
-{
-    using TimeBeginPeriod = UINT(WINAPI*)(UINT);
-    static const bool asked = [] {
-        const auto begin_period = system_function<TimeBeginPeriod>(L"winmm.dll", "timeBeginPeriod");
-        return begin_period && begin_period(1) == 0;
-    }();
-    (void)asked;
-}
-}  // namespace
-
 // Never longer than a quarter of a second: a frame that never reports done (a lost device)
 // must not stop the window.
 void wait_for_previous_frame()
@@ -149,28 +173,6 @@ void wait_for_previous_frame()
     }
     release(frame_done);  // a driver that never signals it: frames go unpaced from now on
 }
-
-namespace {
-// Presenting with vertical sync paces frames to the display. Where Present returns at once
-// instead (vertical sync forced off in a driver's panel, a virtual display), the launcher
-// would draw as fast as the processor lets it and keep every core busy for a page that
-// barely moves; so a frame that comes sooner than one refresh after the last one waits
-// out the rest of that refresh.
-void keep_to_the_refresh_rate()
-{
-    if (last_present != 0 && refresh_ticks > 0) {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        const LONGLONG early = last_present + refresh_ticks - ticks_now();
-        const DWORD milliseconds = DWORD(std::max<LONGLONG>(early, 0) * 1000 / frequency.QuadPart);
-        if (milliseconds > 0) {
-            ask_for_a_millisecond_timer();
-            Sleep(milliseconds);
-        }
-    }
-    last_present = ticks_now();
-}
-}  // namespace
 
 void draw_and_present()
 {

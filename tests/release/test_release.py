@@ -162,6 +162,7 @@ def test_notices_check_finds_a_library_the_notices_do_not_name(scratch):
     # it, and the check must say so.
     link = subprocess.run(["ninja", "-C", BUILD, "-t", "commands", "upscaler/vorx_upscale_image.exe"],
                           capture_output=True, text=True, check=True).stdout.splitlines()[-1]
+    link = link.removeprefix(": && ").removesuffix(" && :")
     link = re.sub(r"-Wl,-Map=\S+", f"-Wl,-Map={scratch / 'extra.map'}", link)
     link = re.sub(r" -o \S+", f" -o {scratch / 'extra.exe'}", link, count=1)
     link = re.sub(r"--out-implib,\S+", f"--out-implib,{scratch / 'extra.dll.a'}", link)

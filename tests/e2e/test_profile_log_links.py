@@ -4,9 +4,10 @@ another folder or give the log a second name elsewhere. Links are made from Linu
 makes none of its own). The change itself still goes through; only the log line is lost."""
 import os
 import shutil
+import subprocess
 
 import test_smooth_motion as sm
-from launcher_harness import WORK
+from launcher_harness import WORK, Session
 
 VICTIM_TEXT = b"someone else's file\r\n"
 
@@ -62,3 +63,34 @@ def test_the_elevated_copy_writes_no_line_through_a_folder_link_or_a_hard_link()
         assert launcher.close() == 0
     assert sm.log_entries(folder) == ["SetSetting Smooth Motion: -137", "Smooth Motion on: 0"]
     shutil.rmtree(elsewhere)
+
+
+def link_logs_folder(logs, victim):
+    os.symlink(victim.parent, logs, target_is_directory=True)
+
+
+def link_log_file(logs, victim):
+    logs.mkdir()
+    os.symlink(victim, logs / "nvidia_profile.log")
+
+
+def hard_link_log(logs, victim):
+    logs.mkdir()
+    os.link(victim, logs / "nvidia_profile.log")
+
+
+def test_the_helper_mode_refuses_every_kind_of_link_and_still_changes_the_profile():
+    session = Session.shared()
+    for make_link in (link_logs_folder, link_log_file, hard_link_log):
+        folder = sm.game_folder(f"profile_log_{make_link.__name__}", "profile Base Profile\n")
+        victim = WORK / f"profile_log_{make_link.__name__}" / "elsewhere" / "nvidia_profile.log"
+        victim.parent.mkdir()
+        victim.write_bytes(VICTIM_TEXT)
+        make_link(folder / "logs", victim)
+        env = dict(session.env, **sm.standin_env(session, folder))
+        helper = subprocess.run([sm.SCRIPTS / "wine-run.sh", folder / "VandrelsLauncher.exe", "--smooth-motion=on"],
+                                env=env, cwd=folder, timeout=120)
+        assert helper.returncode == 0, make_link.__name__
+        assert sm.setting(folder, "B0D384C0") == 1, make_link.__name__
+        assert victim.read_bytes() == VICTIM_TEXT, make_link.__name__
+        assert sorted(p.name for p in victim.parent.iterdir()) == ["nvidia_profile.log"], make_link.__name__

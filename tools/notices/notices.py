@@ -108,11 +108,10 @@ def object_sources(build, archive, member):
     build = str(build)
     deps = ninja_deps(build)
     if archive is None:
-        rel = member
-        if rel.endswith(".res"):
-            return resource_inputs(build, rel)
-        if rel in deps:
-            return [os.path.join(build, d) for d in deps[rel]]
+        if member.endswith(".res"):
+            return resource_inputs(build, member)
+        if member in deps:
+            return [os.path.join(build, d) for d in deps[member]]
         raise UnknownOrigin(f"{member}: no record of what it was made from")
     stem = Path(archive).name.removeprefix("lib").removesuffix(".a")
     candidates = [o for o in deps if Path(o).name == member]

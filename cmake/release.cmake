@@ -8,6 +8,11 @@
 #
 # Nothing from stand_ins/ and no test variant is installed. tests/release checks the
 # exact list of files.
+#
+# Each part carries THIRD_PARTY_NOTICES.txt for what its binaries contain. That is taken
+# from the linker's own record, a map written at every link, and the notices are made from
+# it at install time out of the licence files the build's sources come with
+# (tools/notices/notices.py): nothing of it is kept by hand.
 
 set(VANDRELS_GAME_DIR game)
 set(VANDRELS_SDK_DIR vorx_sdk)
@@ -39,3 +44,29 @@ install(FILES
 install(PROGRAMS $<TARGET_FILE:vorx_upscale_image> $<TARGET_FILE:libvorx_dx11> DESTINATION ${sdk}/bin)
 install(PROGRAMS $<TARGET_FILE:kvgext64> DESTINATION ${sdk}/driver_extension)
 install(FILES ${PROJECT_SOURCE_DIR}/driver_extension/README.md DESTINATION ${sdk}/driver_extension)
+
+find_program(SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(VANDRELS_LINK_MAPS ${CMAKE_BINARY_DIR}/linkmaps)
+file(MAKE_DIRECTORY ${VANDRELS_LINK_MAPS})
+foreach(target VandrelsLauncher libvorx_dx11 kvgext64 vorx_upscale_image)
+  target_link_options(${target} PRIVATE -Wl,-Map=${VANDRELS_LINK_MAPS}/${target}.map)
+endforeach()
+
+# vandrels_install_notices(<part folder> <file in the part>=<target>...)
+function(vandrels_install_notices part)
+  set(binaries)
+  foreach(pair ${ARGN})
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 file)
+    list(GET pair 1 target)
+    list(APPEND binaries "${file}=${VANDRELS_LINK_MAPS}/${target}.map")
+  endforeach()
+  list(JOIN binaries " " binaries)
+  install(CODE "execute_process(COMMAND ${SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/tools/notices/notices.py write
+    --build ${CMAKE_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
+    --out \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${part}/THIRD_PARTY_NOTICES.txt ${binaries}
+    COMMAND_ERROR_IS_FATAL ANY)")
+endfunction()
+vandrels_install_notices(${VANDRELS_GAME_DIR} VandrelsLauncher.exe=VandrelsLauncher libvorx_dx11.dll=libvorx_dx11)
+vandrels_install_notices(${VANDRELS_SDK_DIR} bin/vorx_upscale_image.exe=vorx_upscale_image
+  bin/libvorx_dx11.dll=libvorx_dx11 driver_extension/kvgext64.dll=kvgext64)

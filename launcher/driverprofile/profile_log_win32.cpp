@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driverprofile/profile_log.hpp"
+#include "gamefiles/logs_file_win32.hpp"
 #include "gamefiles/paths.hpp"
 
 namespace {
@@ -20,19 +21,9 @@ bool process_is_elevated()
 
 void log_profile_step(const char* label, int status)
 {
-    wchar_t module[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    std::wstring folder(module, length);
-    const std::size_t slash = folder.rfind(L'\\');
-    if (slash == std::wstring::npos) return;
-    folder.resize(slash + 1);
-    folder += L"logs";
-    CreateDirectoryW(folder.c_str(), nullptr);
     // Shared both ways: the launcher and its elevated copy append to the same file.
-    const HANDLE file = CreateFileW((folder + L"\\nvidia_profile.log").c_str(), FILE_APPEND_DATA,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const HANDLE file = open_in_logs(L"nvidia_profile.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) return;
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -18,6 +18,7 @@
 #include "settings/key_name.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_writer.hpp"
+#include "shell/crash_report_win32.hpp"
 #include "shell/device_win32.hpp"
 #include "shell/fonts_style.hpp"
 #include "shell/launcher_globals_win32.hpp"
@@ -131,6 +132,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
         if (!limit_library_search_to_system_folder()) return profile_refused;
         return run_smooth_motion_helper(smooth_motion == 1);
     }
+    install_crash_report();
 
     // Fails harmlessly where the process is already per-monitor aware.
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

@@ -20,6 +20,8 @@
 //   NVAPI_STANDIN_TRACE     file that gets a line per load ("load <command line>"), per query
 //                           ("query <id>") and per call.
 //   NVAPI_STANDIN_ABSENT    "1": the library refuses to load, as if it were not there.
+//   NVAPI_STANDIN_FAULT     "1": initialisation writes through a null pointer, a driver crashing
+//                           inside a call (the loader would swallow a fault in DllMain).
 //
 // Store file, UTF-8, one entry per line; "app" and "setting" lines belong to the profile
 // above them, and the profile named "Base Profile" is the base profile:
@@ -257,6 +259,7 @@ bool save_store(const Session* session, const std::wstring& path)
 int Initialize()
 {
     trace("Initialize");
+    if (env(L"NVAPI_STANDIN_FAULT") == L"1") *static_cast<volatile int*>(nullptr) = 1;
     if (const int status = refusal("Initialize")) return status;
     if (env(L"NVAPI_STANDIN_STORE").empty()) return device_not_found;
     initialized = true;

@@ -3,6 +3,7 @@ that need nothing but Windows, an import library two linkers accept, and a launc
 starts from the game's folder."""
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -11,6 +12,8 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "notices"))
+import notices  # noqa: E402
 from launcher_harness import BUILD, SCRIPTS, Launcher  # noqa: E402
 from shipped_binaries import (  # noqa: E402
     SYSTEM_DLLS, delay_imported_dlls, exported_names, foreign_imports, imported_dlls)
@@ -19,9 +22,11 @@ SOURCE = Path(__file__).resolve().parents[2]
 MINGW_CC = "x86_64-w64-mingw32-gcc-posix"
 
 SHIPPED = sorted([
+    "game/THIRD_PARTY_NOTICES.txt",
     "game/VandrelsLauncher.exe",
     "game/libvorx_dx11.dll",
     "vorx_sdk/README.md",
+    "vorx_sdk/THIRD_PARTY_NOTICES.txt",
     "vorx_sdk/bin/libvorx_dx11.dll",
     "vorx_sdk/bin/vorx_upscale_image.exe",
     "vorx_sdk/driver_extension/README.md",
@@ -46,6 +51,14 @@ ORIGINS = {
     "vorx_sdk/include/vorx_d3d11.h": SOURCE / "upscaler_runtime" / "include" / "vorx_d3d11.h",
     "vorx_sdk/lib/libvorx_dx11.def": SOURCE / "upscaler_runtime" / "libvorx_dx11.def",
     "vorx_sdk/sample/vorx_upscale_image.cpp": SOURCE / "upscaler_runtime" / "sample" / "vorx_upscale_image.cpp",
+}
+
+# Each part's binaries, with the map of the link that made them.
+LINK_MAPS = BUILD / "linkmaps"
+PARTS = {
+    "game": {"VandrelsLauncher.exe": "VandrelsLauncher", "libvorx_dx11.dll": "libvorx_dx11"},
+    "vorx_sdk": {"bin/vorx_upscale_image.exe": "vorx_upscale_image", "bin/libvorx_dx11.dll": "libvorx_dx11",
+                 "driver_extension/kvgext64.dll": "kvgext64"},
 }
 
 USER_SOURCE = """#include "vorx.h"
@@ -121,6 +134,43 @@ def test_import_check_finds_a_delay_loaded_library(scratch):
                    check=True)
     assert delay_imported_dlls(scratch / "delayed.exe") == ["planted.dll"]
     assert "planted.dll" in foreign_imports(scratch / "delayed.exe")
+
+
+def part_binaries(part):
+    return [(name, LINK_MAPS / f"{target}.map") for name, target in PARTS[part].items()]
+
+
+def test_each_parts_notices_name_everything_its_binaries_contain(release):
+    for part in PARTS:
+        assert notices.unnamed(release / part / "THIRD_PARTY_NOTICES.txt", part_binaries(part), SOURCE, BUILD) == []
+    game = (release / "game" / "THIRD_PARTY_NOTICES.txt").read_text()
+    sdk = (release / "vorx_sdk" / "THIRD_PARTY_NOTICES.txt").read_text()
+    # What the maps and the compiler's records must have found, licence texts in full.
+    assert {"imgui", "debian:libtomlplusplus-dev", "debian:mingw-w64-x86-64-dev", "npm:@expo-google-fonts/anton",
+            "npm:@expo-google-fonts/oswald", "npm:@expo-google-fonts/permanent-marker"} <= notices.named(
+        release / "game" / "THIRD_PARTY_NOTICES.txt")
+    for text in ("Copyright (c) 2014-2024 Omar Cornut", "ProggyClean.ttf", "imstb_truetype.h", "Sean Barrett",
+                 "Mark Gillard", "SIL OPEN FONT LICENSE Version 1.1", "TERMS AND CONDITIONS FOR USE, REPRODUCTION",
+                 "The Anton Project Authors", "winpthreads", "GCC Runtime Library Exception"):
+        assert text in game, text
+    assert "imgui" not in notices.named(release / "vorx_sdk" / "THIRD_PARTY_NOTICES.txt")
+    assert "GCC Runtime Library Exception" in sdk and "winpthreads" in sdk
+
+
+def test_notices_check_finds_a_library_the_notices_do_not_name(scratch):
+    # The SDK's sample linked once more with Dear ImGui taken in: the SDK's notices do not name
+    # it, and the check must say so.
+    link = subprocess.run(["ninja", "-C", BUILD, "-t", "commands", "upscaler/vorx_upscale_image.exe"],
+                          capture_output=True, text=True, check=True).stdout.splitlines()[-1]
+    link = link.removeprefix(": && ").removesuffix(" && :")
+    link = re.sub(r"-Wl,-Map=\S+", f"-Wl,-Map={scratch / 'extra.map'}", link)
+    link = re.sub(r" -o \S+", f" -o {scratch / 'extra.exe'}", link, count=1)
+    link = re.sub(r"--out-implib,\S+", f"--out-implib,{scratch / 'extra.dll.a'}", link)
+    link += " libimgui.a -Wl,-u,_ZN5ImGui10GetVersionEv -limm32 -ldwmapi -ld3dcompiler"
+    subprocess.run(link, shell=True, cwd=BUILD, check=True)
+    binaries = [("bin/vorx_upscale_image.exe", scratch / "extra.map")]
+    sdk_notices = BUILD / "release-check" / "vorx_sdk" / "THIRD_PARTY_NOTICES.txt"
+    assert notices.unnamed(sdk_notices, binaries, SOURCE, BUILD) == ["bin/vorx_upscale_image.exe: imgui"]
 
 
 def test_def_file_lists_every_export_of_the_library(release):

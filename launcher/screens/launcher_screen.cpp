@@ -55,7 +55,14 @@ void draw_launcher_screen(LauncherState& state, float ui_scale) {
                                        // whole frame.
                                        ImGuiWindowFlags_NoBackground;
     ImGui::Begin("##launcher", nullptr, flags);
+    set_drawing_page(true);
     draw_page(state, t);
+    set_drawing_page(false);
+    // A page without controls (ABOUT) hands the focus to its sidebar entry.
+    if (state.focus_request == FocusRequest::first_control) {
+        state.focus_request = FocusRequest::page_entry;
+        state.focus_request_page = state.current_page;
+    }
     draw_sidebar(state);
     draw_footer(state);
     ImGui::End();

@@ -80,6 +80,10 @@ void draw_page(LauncherState& state, double t) {
 void draw_launcher_screen(LauncherState& state, float ui_scale) {
     set_widget_context(state, ui_scale);
     const double t = ImGui::GetTime();
+    // A player who takes the mouse sees no focus frame: this GUI version hides it only
+    // at a click, so a move hides it here.
+    const ImVec2 mouse_moved = ImGui::GetIO().MouseDelta;
+    if (mouse_moved.x != 0.0f || mouse_moved.y != 0.0f) ImGui::GetCurrentContext()->NavDisableHighlight = true;
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);

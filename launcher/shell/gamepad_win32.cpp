@@ -70,20 +70,23 @@ void set_gui_has_gamepad(bool has)
     else io.BackendFlags &= ~ImGuiBackendFlags_HasGamepad;
 }
 
+// Buttons held as the pad goes out of reach act again only once released and pressed anew;
+// a button pressed while out of reach is a press when the window is back in front.
 void stop_reading(LauncherState& state)
 {
     if (!pads.reading) return;
     pads.reading = false;
+    pads.tracker.consumed = pads.tracker.held;
     tell_gui_pad_buttons(pads.tracker, 0, ImGui::GetIO());
     state.pad_scroll = 0.0f;
 }
 
-void scan(LauncherState& state)
+// Looks at every slot; the readings of the pads found serve as this frame's.
+void scan(LauncherState& state, PadReading (&readings)[pad_slots])
 {
     pads.scan_due = false;
     if (!xinput_get_state()) return;
-    PadReading ignored;
-    for (int slot = 0; slot < pad_slots; ++slot) pads.connected[slot] = read_slot(slot, ignored);
+    for (int slot = 0; slot < pad_slots; ++slot) pads.connected[slot] = read_slot(slot, readings[slot]);
     const bool found = any_pad();
     set_gui_has_gamepad(found);
     if (!found) stop_reading(state);
@@ -100,13 +103,15 @@ void scan(LauncherState& state)
 
 // The reading of the pad that drives the launcher: the current one while it is used, else
 // the first that reports input. A pad that no longer answers is forgotten until the next look.
-bool read_driving_pad(PadReading& out)
+bool read_driving_pad(PadReading& out, const PadReading* scanned = nullptr)
 {
     PadReading readings[pad_slots];
     int first_in_use = -1, first_connected = -1;
     for (int slot = 0; slot < pad_slots; ++slot) {
         if (!pads.connected[slot]) continue;
-        if (!read_slot(slot, readings[slot])) {
+        if (scanned) {
+            readings[slot] = scanned[slot];
+        } else if (!read_slot(slot, readings[slot])) {
             pads.connected[slot] = false;
             continue;
         }
@@ -158,8 +163,10 @@ int cancel_button(HWND box)
 
 void CALLBACK read_pad_for_box(HWND box, UINT, UINT_PTR, DWORD)
 {
+    // The box is modal over the launcher's window: in front is either of them.
+    const HWND front = GetForegroundWindow();
     PadReading reading;
-    if (GetForegroundWindow() != box || !read_driving_pad(reading)) return;
+    if ((front != box && front != GetWindow(box, GW_OWNER)) || !read_driving_pad(reading)) return;
     const uint16_t pressed = reading.buttons & ~box_held;
     box_held = reading.buttons;
     const int id = (pressed & pad_button::a) ? default_button(box) : (pressed & pad_button::b) ? cancel_button(box) : 0;
@@ -195,16 +202,17 @@ void poll_gamepad(LauncherState& state)
         stop_reading(state);
         return;
     }
-    if (pads.scan_due) scan(state);
+    PadReading scanned[pad_slots];
+    const bool scanning = pads.scan_due;
+    if (scanning) scan(state, scanned);
     PadReading reading;
-    if (!any_pad() || !read_driving_pad(reading)) {
+    if (!any_pad() || !read_driving_pad(reading, scanning ? scanned : nullptr)) {
         if (!any_pad()) set_gui_has_gamepad(false);
         stop_reading(state);
         return;
     }
-    // Buttons held while the pad was out of reach, or pressed for a message box, act only
-    // once pressed again.
-    if (!pads.reading || pads.box_answered) {
+    // The presses that answered a message box are not the launcher's.
+    if (pads.box_answered) {
         hold_pad_buttons(pads.tracker, reading);
         pads.box_answered = false;
     }

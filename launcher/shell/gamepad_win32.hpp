@@ -8,7 +8,7 @@
 #include "shell/launcher_state.hpp"
 
 // The pads are looked for again before the next frame that may read them: after the first
-// frame, and whenever Windows reports a device change.
+// frame (which loads XInput), and whenever Windows reports a device change.
 void request_pad_scan();
 
 // Before each frame's ImGui::NewFrame: finds the pads when a look is due, reads the one

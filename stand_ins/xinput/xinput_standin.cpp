@@ -9,7 +9,8 @@
 //                         variable: no pad there, as on a PC without one, so the library can
 //                         sit in a shared system folder without changing other tests.
 //   XINPUT_STANDIN_CALLS  Windows path of a file rewritten after every call, one line per
-//                         slot called: "XInputGetState <slot> <calls>".
+//                         slot called: "XInputGetState <slot> <calls>". Written empty when
+//                         the library is loaded, so a test sees which XInput a program took.
 //
 // The function's contract: the pad of user index 0 to 3 into the caller's state record
 // (a packet number that changes whenever the pad's state changed, then the buttons, two
@@ -116,6 +117,12 @@ void write_calls()
 }
 
 }  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) write_calls();
+    return TRUE;
+}
 
 extern "C" __declspec(dllexport) DWORD WINAPI XInputGetState(DWORD user_index, StateRecord* state)
 {

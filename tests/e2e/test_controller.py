@@ -44,14 +44,26 @@ class Pad:
         self.connected = True
         self.set()
 
-    def press(self, *buttons, hold=0.15):
+    def press(self, *buttons, reads=2, read_release=True):
+        """Presses the buttons until the launcher has read them twice, then releases them until it
+        has read that: a press of a frame or two, however fast the frames come (a press held
+        over many slow frames would repeat as a held button does)."""
         mask = 0
         for b in buttons:
             mask |= b
         self.set(mask)
-        time.sleep(hold)
+        self.wait_for_a_read(reads)
         self.set(0)
-        time.sleep(0.35)
+        if read_release:  # not when the press sends the launcher away
+            self.wait_for_a_read()
+        # At a player's pace: a list that opened takes the focus only once it has been laid
+        # out, a few frames after it appeared.
+        time.sleep(0.4)
+
+    def wait_for_a_read(self, reads=1):
+        # Read after the pads file was written: a call counted from now on read the new pads.
+        seen = sum(self.calls())
+        wait_until(lambda: sum(self.calls()) >= seen + reads, 20, interval=0.02, what="the launcher to read the pad")
 
     def calls(self):
         """XInputGetState calls per slot so far."""
@@ -154,7 +166,7 @@ def test_a_player_with_only_a_controller_reaches_every_page_and_plays():
         pad.press(START)
         wait_until(lambda: launcher.session.dialog_text(), 20, what="the message box")
         assert "Vandrels.exe was not found" in launcher.session.dialog_text()
-        pad.press(B)
+        pad.press(B, reads=1, read_release=False)  # the box's answer: the box reads no more
         wait_until(lambda: launcher.session.dialog_text() is None, 20, what="B to close the message box")
 
         # With the game in place, Start starts it.
@@ -162,7 +174,7 @@ def test_a_player_with_only_a_controller_reaches_every_page_and_plays():
         game = StandInGame(folder, launcher.session)
         in_front(launcher)
         time.sleep(0.5)
-        pad.press(START)
+        pad.press(START, reads=1, read_release=False)  # the launcher steps aside for the game
         wait_until(game.running, 30, what="the stand-in game to start")
         game.close()
     assert not (folder / "xinput1_4.loaded").exists()

@@ -21,6 +21,17 @@ struct PadGui : GuiHarness {
         io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
     }
 
+    // The page shown, the pointer away, and the focus put where a request puts it.
+    void start_on(int page, FocusRequest request, int request_page = 0) {
+        state.current_page = page;
+        hover_nothing();
+        frame();
+        state.focus_request = request;
+        state.focus_request_page = request_page;
+        frame();
+        frame();
+    }
+
     void press(ImGuiKey key) {
         ImGui::SetCurrentContext(context);
         ImGui::GetIO().AddKeyEvent(key, true);
@@ -88,14 +99,8 @@ class FocusFrame : public testing::TestWithParam<ControlKind> {};
 TEST_P(FocusFrame, EveryKindOfControlShowsItUntilTheMouseMoves) {
     const ControlKind& c = GetParam();
     PadGui gui;
-    gui.state.current_page = c.page;
     gui.state.disc_image_path = "GAME.ISO";
-    gui.hover_nothing();
-    gui.frame();
-    gui.state.focus_request = c.start;
-    gui.state.focus_request_page = c.start_page;
-    gui.frame();
-    gui.frame();
+    gui.start_on(c.page, c.start, c.start_page);
     for (ImGuiKey key : c.moves) gui.press(key);
 
     const ImRect control = gui.focused();
@@ -128,11 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PadNavigation, UpAndDownStayInTheSidebarOrThePageAndLeftAndRightCross) {
     PadGui gui;
-    gui.state.current_page = page_video;
-    gui.hover_nothing();
-    gui.state.focus_request = FocusRequest::first_control;
-    gui.frame();
-    gui.frame();
+    gui.start_on(page_video, FocusRequest::first_control);
     gui.press(down);  // "Window size", not the sidebar entry a little lower
     EXPECT_GE(gui.focused().Min.x, sidebar_width);
     gui.press(ImGuiKey_GamepadDpadLeft);
@@ -145,11 +146,7 @@ TEST(PadNavigation, UpAndDownStayInTheSidebarOrThePageAndLeftAndRightCross) {
 
 TEST(PadNavigation, APageWithoutControlsGivesTheFocusToItsSidebarEntry) {
     PadGui gui;
-    gui.state.current_page = page_about;
-    gui.hover_nothing();
-    gui.state.focus_request = FocusRequest::first_control;
-    gui.frame();
-    gui.frame();
+    gui.start_on(page_about, FocusRequest::first_control);
     EXPECT_NEAR(gui.focused().Min.y, 128 + 46 * page_about, 0.5f);
     EXPECT_EQ(gui.state.focus_request, FocusRequest::none);
 }

@@ -59,6 +59,7 @@ void draw_restore_defaults(LauncherState& state) {
     put_cursor(restore_x, restore_y);
     const bool clicked = ImGui::InvisibleButton("d", ImVec2(scaled(restore_width), scaled(restore_height)));
     const bool hovered = ImGui::IsItemHovered();
+    focus_frame();
     ImGui::PopID();
     // A capture under way goes on: the list only changes the codes under it.
     if (clicked) {
@@ -92,6 +93,8 @@ void draw_key_box(LauncherState& state, int action, int column, float y) {
         state.captured_key = 0;
     }
     const bool box_hovered = ImGui::IsItemHovered();
+    take_focus_request();
+    const FocusableItem box = last_item();
     const float clear_x = x + box_width - 22.0f, clear_y = y + 9.0f;
     put_cursor(clear_x, clear_y);
     if (ImGui::InvisibleButton("x", ImVec2(scaled(clear_size), scaled(clear_size)))) {
@@ -99,6 +102,8 @@ void draw_key_box(LauncherState& state, int action, int column, float y) {
         state.settings_dirty = true;
     }
     const bool clear_hovered = ImGui::IsItemHovered();
+    take_focus_request();
+    const FocusableItem clear = last_item();
     ImGui::PopID();
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -125,6 +130,9 @@ void draw_key_box(LauncherState& state, int action, int column, float y) {
                             rgba(0x342e2cffu), scaled(cap_rounding));
     text(state.body_font, body_size, tx, ty, colour, shown.c_str());
     text(state.body_font, small_size, x + box_width - 17.0f, y + 8.0f, clear_hovered ? red_text_colour : dim_colour, "x");
+    // The clear button's frame lies inside the box: both go over the box's drawing.
+    focus_frame(box);
+    focus_frame(clear);
 }
 
 }  // namespace

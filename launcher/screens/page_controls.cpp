@@ -51,6 +51,7 @@ void draw_tabs(LauncherState& state, float top) {
         if (ImGui::InvisibleButton("tab", ImVec2(scaled(width[i]), scaled(tab_height)))) state.controls_tab = i;
         hovered[i] = ImGui::IsItemHovered();
         ImGui::PopID();
+        focus_frame();
         next_x = x[i] + width[i] + tab_spacing;
     }
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -85,7 +86,11 @@ void draw_region(LauncherState& state, float top) {
     }
 
     ImGui::SetCursorPos(ImVec2(scaled(content_left), scaled(top)));
-    if (ImGui::BeginChild("##binds", size)) {
+    // Flattened: the pad and the arrow keys move between the tabs and the key boxes as
+    // between any two controls, without entering the region first.
+    if (ImGui::BeginChild("##binds", size, ImGuiChildFlags_None, ImGuiWindowFlags_NavFlattened)) {
+        if (state.pad_scroll != 0.0f)
+            ImGui::SetScrollY(ImGui::GetScrollY() + scaled(state.pad_scroll) * ImGui::GetIO().DeltaTime);
         if (tab == tab_keyboard) draw_binding_list(state);
         else draw_controller_legend(state);
         storage->SetFloat(scroll_id, ImGui::GetScrollY());

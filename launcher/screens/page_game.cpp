@@ -67,6 +67,7 @@ void draw_launcher_section(LauncherState& state, float& y) {
         settings.music_volume = float(percent) / 100.0f;
         state.settings_dirty = true;
     }
+    take_focus_request();
     ImGui::PopFont();
     y += launcher_row_step;
     row_label("Animated background", y);

@@ -14,6 +14,7 @@ constexpr const char* nav_labels[page_count] = {"HOME", "VIDEO", "CONTROLS", "GA
 
 void draw_navigation(LauncherState& state) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
+    FocusableItem entries[page_count];
     for (int j = 0; j < page_count; ++j) {
         const float top = nav_top + nav_height * static_cast<float>(j);
         ImGui::SetCursorPos(ImVec2(scaled(0.0f), scaled(top)));
@@ -21,6 +22,8 @@ void draw_navigation(LauncherState& state) {
         if (ImGui::InvisibleButton("nav", ImVec2(scaled(sidebar_width), scaled(nav_height)))) state.current_page = j;
         const bool hovered = ImGui::IsItemHovered();
         ImGui::PopID();
+        take_focus_request(FocusSite::page_entry, j);
+        entries[j] = last_item();
 
         const bool current = state.current_page == j;
         const ImVec2 min = to_screen(0.0f, top);
@@ -34,6 +37,8 @@ void draw_navigation(LauncherState& state) {
         const ImU32 colour = current ? rgba(0xf4ece2ff) : hovered ? rgba(0xe8e0d4ff) : rgba(0xc8beb2ff);
         spaced_text(state.heading_font, 19.0f, ImVec2(30.0f, top + 11.0f), colour, 1.2f, nav_labels[j]);
     }
+    // Over the entries' fills, which reach into each other's frames.
+    for (const FocusableItem& entry : entries) focus_frame(entry);
 }
 
 void draw_music_toggle(LauncherState& state) {
@@ -42,6 +47,7 @@ void draw_music_toggle(LauncherState& state) {
         state.settings.music = !state.settings.music;
         state.settings_dirty = true;
     }
+    focus_frame();
     const ImU32 colour = ImGui::IsItemHovered() ? rgba(0xe8e0d4ff) : rgba(0x968a80ff);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddCircleFilled(to_screen(27.0f, 640.0f), scaled(3.2f), colour);
@@ -50,6 +56,33 @@ void draw_music_toggle(LauncherState& state) {
     char text[32];
     std::snprintf(text, sizeof text, "Music: %s", state.settings.music ? "on" : "off");
     draw_text(state.body_font, 14.0f, ImVec2(42.0f, 626.0f), colour, text);
+}
+
+// The controller's buttons, in the free space between the last navigation entry and the
+// divider, drawn as the key caps of the CONTROLS page.
+void draw_pad_legend(LauncherState& state) {
+    struct Row { const char* caps[2]; const char* meaning; };
+    static constexpr Row rows[] = {
+        {{"D-pad", nullptr}, "Move"},  {{"A", nullptr}, "Select"},   {{"B", nullptr}, "Back"},
+        {{"LB", "RB"}, "Page"},        {{"Y", nullptr}, "Save"},     {{"Start", nullptr}, "Play"},
+    };
+    constexpr float size = 13.5f, first_y = 430.0f, step = 28.0f, cap_x = 30.0f, meaning_x = 112.0f;
+    constexpr float cap_pad_x = 6.0f, cap_pad_y = 3.0f, cap_gap = 6.0f, cap_rounding = 4.0f;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    float y = first_y;
+    for (const Row& row : rows) {
+        float x = cap_x;
+        for (const char* cap : row.caps) {
+            if (!cap) break;
+            const float w = text_width(state.help_font, size, cap);
+            draw->AddRectFilled(to_screen(x, y), to_screen(x + w + 2 * cap_pad_x, y + size + 2 * cap_pad_y),
+                                rgba(0x342e2cff), scaled(cap_rounding));
+            draw_text(state.help_font, size, ImVec2(x + cap_pad_x, y + cap_pad_y), rgba(0xe8e0d4ff), cap);
+            x += w + 2 * cap_pad_x + cap_gap;
+        }
+        draw_text(state.help_font, size, ImVec2(meaning_x, y + cap_pad_y), rgba(0x968a80ff), row.meaning);
+        y += step;
+    }
 }
 
 void draw_badge(LauncherState& state) {
@@ -69,6 +102,7 @@ void draw_sidebar(LauncherState& state) {
 
     game_logo(ImVec2(28.0f, 18.0f), 48.0f);
     draw_navigation(state);
+    if (state.pad_last_used) draw_pad_legend(state);
     draw->AddLine(to_screen(22.0f, 612.0f), to_screen(214.0f, 612.0f), rgba(0x342a28ff), scaled(1.0f));
     draw_music_toggle(state);
     draw_badge(state);

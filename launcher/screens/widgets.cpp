@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imgui_internal.h"
 #include "shell/launcher_state.hpp"
 
 namespace {
@@ -13,6 +14,17 @@ namespace {
 // the screen sets both once at the start of each frame.
 LauncherState* current_state = nullptr;
 float current_scale = 1.0f;
+bool drawing_page = false;
+
+bool request_meant_for(const LauncherState& state, FocusSite site, int page) {
+    switch (state.focus_request) {
+    case FocusRequest::first_control: return site == FocusSite::page_control && drawing_page;
+    case FocusRequest::play: return site == FocusSite::play;
+    case FocusRequest::page_entry: return site == FocusSite::page_entry && page == state.focus_request_page;
+    case FocusRequest::none: break;
+    }
+    return false;
+}
 
 // Byte length of the UTF-8 sequence that starts at p, never past end. A stray
 // continuation or invalid lead byte counts as one byte so that drawing always advances.
@@ -42,6 +54,30 @@ LauncherState& widget_state() {
 }
 
 float widget_scale() { return current_scale; }
+
+void set_drawing_page(bool drawing) { drawing_page = drawing; }
+
+void take_focus_request(FocusSite site, int page) {
+    LauncherState& state = widget_state();
+    const ImGuiID id = ImGui::GetItemID();
+    if (id == 0 || !request_meant_for(state, site, page)) return;
+    state.focus_request = FocusRequest::none;
+    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+    // Shown as if the focus had moved there by the pad, until the mouse moves.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    g.NavDisableHighlight = false;
+    g.NavDisableMouseHover = true;
+    ImGui::ScrollToItem();
+}
+
+FocusableItem last_item() { return {ImGui::GetItemID(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}; }
+
+void focus_frame(const FocusableItem& item) { ImGui::RenderNavHighlight(ImRect(item.min, item.max), item.id); }
+
+void focus_frame(FocusSite site, int page) {
+    take_focus_request(site, page);
+    focus_frame(last_item());
+}
 
 float scaled(float units) { return units * current_scale; }
 
@@ -106,7 +142,9 @@ bool option_list(const char* id, int32_t& value, const char* const* labels, int 
     ImGui::PushFont(font_or_default(state.body_font));
     bool picked = false;
     const int shown = std::clamp<int32_t>(value, 0, count - 1);
-    if (ImGui::BeginCombo(id, labels[shown], ImGuiComboFlags_HeightLarge)) {
+    const bool open = ImGui::BeginCombo(id, labels[shown], ImGuiComboFlags_HeightLarge);
+    if (!open) take_focus_request();  // an open list's last item is its popup
+    if (open) {
         for (int i = 0; i < count; ++i) {
             ImGui::PushID(i);
             if (ImGui::Selectable(labels[i], i == value)) {
@@ -145,6 +183,7 @@ bool size_list(const char* id, float x, float y, float width) {
 bool toggle_switch(const char* id, bool& value, float x, float y) {
     ImGui::SetCursorPos(ImVec2(scaled(x), scaled(y)));
     const bool clicked = ImGui::InvisibleButton(id, ImVec2(scaled(44.0f), scaled(24.0f)));
+    focus_frame();
     if (clicked) {
         value = !value;
         widget_state().settings_dirty = true;
@@ -168,6 +207,7 @@ bool launcher_button(const char* label, float x, float y, float width, float hei
     const bool hovered = enabled && ImGui::IsItemHovered();
     const bool held = enabled && ImGui::IsItemActive();
     ImGui::PopID();
+    focus_frame(primary ? FocusSite::play : FocusSite::page_control);
 
     const ImVec2 min = to_screen(x, y);
     const ImVec2 max = to_screen(x + width, y + height);

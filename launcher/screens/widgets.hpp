@@ -56,6 +56,26 @@ float spaced_text(ImFont* font, float size, ImVec2 point, ImU32 colour, float ga
 // Plain text through the window's draw list.
 void draw_text(ImFont* font, float size, ImVec2 point, ImU32 colour, const char* text);
 
+// Where a focusable control sits, for the focus requests of LauncherState.
+enum class FocusSite { page_control, play, page_entry };
+// While the page (not the sidebar or the footer) is drawn: its first control takes a
+// request for the page's first control.
+void set_drawing_page(bool drawing);
+// Right after a control: takes a pending focus request meant for it.
+void take_focus_request(FocusSite site = FocusSite::page_control, int page = -1);
+// Right after a control the GUI draws nothing around (an invisible button): the focus
+// frame, in the GUI's navigation colour, while the keyboard or the controller focus is
+// on it; and a pending focus request meant for it.
+void focus_frame(FocusSite site = FocusSite::page_control, int page = -1);
+// The same for a control remembered by its identifier and rectangle (screen pixels), for
+// a frame that must be drawn over what was drawn after the control.
+struct FocusableItem {
+    ImGuiID id = 0;
+    ImVec2 min, max;
+};
+FocusableItem last_item();
+void focus_frame(const FocusableItem& item);
+
 // A combo box over an index. The preview clamps an out-of-range value without
 // changing it; a pick (also of the current item) sets settings_dirty and returns true.
 bool option_list(const char* id, int32_t& value, const char* const* labels, int count, float x, float y, float width);

@@ -9,6 +9,14 @@
 #include "launcher_version.hpp"
 #include "settings/settings.hpp"
 
+// Where the screen puts the keyboard and controller focus in its next frame.
+enum class FocusRequest : int {
+    none,
+    first_control,  // the current page's first control (its sidebar entry when it has none)
+    play,           // PLAY (or TO GAME)
+    page_entry,     // the sidebar entry of focus_request_page
+};
+
 struct LauncherState {
     int current_page = 0;  // 0 HOME .. 5 ABOUT
     Settings settings;
@@ -54,6 +62,12 @@ struct LauncherState {
     bool add_vulkan_layer_requested = false;
     bool open_game_folder_requested = false;
     bool focus_game_requested = false;
+
+    // Controller navigation, set by the shell before each frame and read by the screen.
+    FocusRequest focus_request = FocusRequest::none;
+    int focus_request_page = 0;
+    bool pad_last_used = false;  // the controller is the input last used: the screen shows its buttons
+    float pad_scroll = 0.0f;     // units per second the right stick moves the page's scrolling region
 
     // Bookkeeping of the main loop and the subsystems beside the screen's fields; the
     // screen neither reads nor writes it.

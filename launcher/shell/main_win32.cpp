@@ -21,6 +21,7 @@
 #include "shell/crash_report_win32.hpp"
 #include "shell/device_win32.hpp"
 #include "shell/fonts_style.hpp"
+#include "shell/gamepad_win32.hpp"
 #include "shell/launcher_globals_win32.hpp"
 #include "shell/window_geometry.hpp"
 
@@ -75,6 +76,7 @@ void after_first_frame(LauncherState& state)
     call<LauncherState&>(g_actions.start_title_music, state);
     // For comparing screenshots: VANDRELS_DRAW_DIRECT draws every layer every frame.
     if (!std::getenv("VANDRELS_DRAW_DIRECT")) install_hero_layers();
+    request_pad_scan();  // the first look for a controller, loading XInput with it
 }
 
 // For comparing screenshots: VANDRELS_GUI_CLOCK stops the GUI clock at that many seconds.
@@ -106,6 +108,7 @@ void run_main_loop(LauncherState& state)
         }
         call<LauncherState&>(g_actions.upload_background_frame, state);
         begin_gui_frame();
+        poll_gamepad(state);
         if (frozen_clock >= 0.0) ImGui::GetCurrentContext()->Time = frozen_clock - ImGui::GetIO().DeltaTime;
         ImGui::NewFrame();
         draw_launcher_screen(state, g_ui_scale);
@@ -157,7 +160,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the launcher keeps no GUI state between runs
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
     // Rasterising the fonts is pure computation and creating the device mostly waits on
     // the system: they overlap. Nothing else touches the GUI until the join.
     std::thread font_builder([&state, &io] {
@@ -187,6 +190,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
     call<LauncherState&>(g_actions.refresh_image_name, state);
     if (g_actions.vkd3d_installed) state.vulkan_layer_present = g_actions.vkd3d_installed();
     call<LauncherState&>(g_actions.start_title_background, state);
+
+    answer_message_boxes_with_pad();
 
     run_main_loop(state);
     call(g_actions.stop_disc_image_install);

@@ -1,5 +1,6 @@
 #include "imgui.h"
 #include "imgui_impl_win32.h"
+#include "shell/gamepad_win32.hpp"
 #include "shell/key_capture.hpp"
 #include "shell/launcher_globals_win32.hpp"
 
@@ -42,6 +43,7 @@ void restore_launcher_window()
 LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     LauncherState& state = g_launcher;
+    note_input_message(message, wparam, lparam, state);
 
     // While a binding is being changed, the next key or button is the binding and must
     // not reach the GUI (that is what lets Alt and the mouse buttons be bound).

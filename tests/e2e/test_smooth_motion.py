@@ -25,7 +25,18 @@ STATUS_AREA = ((284, 664), (800, 738))
 FRAME_GENERATION_AREA = ((490, 545), (705, 571))
 STAMP = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  "
 # Wine takes its own XInput over one beside the program unless told to search as Windows does.
+# The system folder holds the stand-in xinput1_4.dll, which writes its calls file when loaded.
 AS_WINDOWS_SEARCHES = {"WINEDLLOVERRIDES": "xinput1_4=n,b"}
+
+
+def xinput_env(launcher_session, folder):
+    return dict(AS_WINDOWS_SEARCHES,
+                XINPUT_STANDIN_CALLS=launcher_session.windows_path(folder / "xinput-calls.txt"))
+
+
+def assert_xinput_from_the_system_folder_only(folder):
+    assert (folder / "xinput-calls.txt").exists(), "the launcher never loaded XInput from the system folder"
+    assert not (folder / "xinput1_4.loaded").exists(), "the launcher loaded XInput from its own folder"
 
 
 class LimitedLauncher(Launcher):
@@ -121,7 +132,7 @@ def test_frame_generation_drives_the_driver_profile_through_the_elevated_copy():
     store = "profile Base Profile\nprofile The Vandrels (PC port)\napp Vandrels.exe\nsetting B0D384C0 1\n"
     folder = game_folder("smooth_motion_job", store, settings_text='[video]\nframe_generation = "off"\n')
     launcher = LimitedLauncher(folder)
-    launcher.extra_env = dict(standin_env(launcher.session, folder), **AS_WINDOWS_SEARCHES)
+    launcher.extra_env = dict(standin_env(launcher.session, folder), **xinput_env(launcher.session, folder))
     with launcher:
         launcher.wait_window()
         # The start-up read used the system folder's library and took the driver's "on".
@@ -159,12 +170,14 @@ def test_frame_generation_drives_the_driver_profile_through_the_elevated_copy():
         "SetSetting Smooth Motion: -5", "SetSetting Smooth Motion: -5",
         "SetSetting Smooth Motion: -137", "Smooth Motion on: 0"]
     assert not (folder / "nvapi64.loaded").exists(), "the library beside the launcher was loaded"
-    assert not (folder / "xinput1_4.loaded").exists(), "the GUI loaded XInput from the launcher's folder"
+    assert_xinput_from_the_system_folder_only(folder)
 
 
 def test_no_driver_starts_no_job_and_the_helper_runs_beside_an_open_launcher():
     folder = game_folder("smooth_motion_helper")
-    with Launcher(folder, env=AS_WINDOWS_SEARCHES) as launcher:
+    launcher = Launcher(folder)
+    launcher.extra_env = xinput_env(launcher.session, folder)
+    with launcher:
         launcher.wait_window()
         launcher.click(*VIDEO_NAV)
         pick_frame_generation(launcher, SMOOTH_MOTION)
@@ -184,4 +197,4 @@ def test_no_driver_starts_no_job_and_the_helper_runs_beside_an_open_launcher():
         assert log_entries(folder) == ["Smooth Motion on: 0 (administrator)"]
         assert launcher.close() == 0
     assert not (folder / "nvapi64.loaded").exists()
-    assert not (folder / "xinput1_4.loaded").exists()
+    assert_xinput_from_the_system_folder_only(folder)

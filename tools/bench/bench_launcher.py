@@ -13,8 +13,14 @@ built by the same toolchain (minimal_imgui.exe), in one run under one Wine + Xvf
   every 200 ms or so: the longest frame against the median; and the same for clicks on an
   inert spot, as a control for what the machine's load alone does to frame times.
 
+With --before EXE it measures instead, in one run and alternating, this build's launcher
+against an earlier one (EXE) and the minimal program: start to first frame and CPU time per
+frame on HOME, without a controller.
+
 usage: bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N] [--start-only] [--launcher EXE]
-(BUILD_DIR: a windows build folder; EXE: another launcher build to measure in its place)
+                         [--before EXE]
+(BUILD_DIR: a windows build folder; EXE: another launcher build to measure in its place, or
+to compare with)
 Not a test: it prints figures and ratios; absolute times on a shared machine are noise.
 """
 import argparse
@@ -33,6 +39,7 @@ parser.add_argument("--background", help="a recorded launcher\\title folder for 
 parser.add_argument("--starts", type=int, default=3, help="starts of each program for the first-frame median")
 parser.add_argument("--start-only", action="store_true", help="measure only the start to the first frame")
 parser.add_argument("--launcher", help="another VandrelsLauncher.exe to measure (an earlier build, for before and after)")
+parser.add_argument("--before", help="an earlier VandrelsLauncher.exe to compare with, start and HOME only")
 args = parser.parse_args()
 
 build = Path(args.build).resolve()
@@ -215,8 +222,42 @@ def game_folder(name, **kwargs):
     return folder
 
 
+def before_and_after(session):
+    """Start to first frame and CPU per frame on HOME of the earlier build, this one and the
+    minimal program, alternating so that the machine's load falls on all three alike."""
+    before = make_game_folder("bench_before")
+    shutil.copy2(args.before, before / "VandrelsLauncher.exe")
+    after = game_folder("bench_after")
+    programs = (("minimal", MINIMAL, "MinimalImGui", after), ("before", before / "VandrelsLauncher.exe",
+                "VandrelsLauncher", before), ("after", after / "VandrelsLauncher.exe", "VandrelsLauncher", after))
+    starts = {name: [] for name, *_ in programs}
+    homes = {name: [] for name, *_ in programs}
+    for i in range(args.starts):
+        for name, exe, cls, folder in programs:
+            run = Run(session, exe, cls, folder, f"start-{name}-{i}")
+            starts[name].append(run.wait_first_frame())
+            time.sleep(0.5)
+            run.close()
+    for i in range(2):
+        for name, exe, cls, folder in programs:
+            homes[name].append(steady(session, exe, cls, folder, f"{name} HOME {i}")[0])
+    start = {name: statistics.median(v) for name, v in starts.items()}
+    home = {name: statistics.median(v) for name, v in homes.items()}
+    print(f"\n{'':24s} {'start to first frame':>22s} {'CPU per frame, HOME':>20s}")
+    for name in ("minimal", "before", "after"):
+        print(f"{name:24s} {start[name]:20.3f} s {home[name]:17.2f} ms")
+    print(f"{'ratio after / before':24s} {start['after'] / start['before']:22.2f} {home['after'] / home['before']:20.2f}")
+    for name in ("before", "after"):
+        print(f"{'ratio ' + name + ' / minimal':24s} {start[name] / start['minimal']:22.2f} "
+              f"{home[name] / home['minimal']:20.2f}")
+
+
 session = Session.private("bench")
 try:
+    if args.before:
+        session.windows("none")  # wineserver up before the first timed start
+        before_and_after(session)
+        sys.exit(0)
     folder = game_folder("bench")
     session.windows("none")  # wineserver up before the first timed start
     first_minimal, first_launcher = first_frames(session, folder)

@@ -7,6 +7,7 @@
 //   wintool dialog-owner TITLE       class name of the owner window of that dialog ("-" when none)
 //   wintool press TITLE BUTTON       clicks the button labelled BUTTON in the dialog titled TITLE
 //   wintool minimize CLASS | restore CLASS | close CLASS
+//   wintool device-change CLASS      posts what Windows sends when a device (a controller) comes or goes
 //   wintool foreground               class and title of the foreground window
 //   wintool run PROGRAM [ARG...]     runs PROGRAM and ends with its exit code as Windows reports it
 //                                    (Wine's own exit status of a program whose other threads are
@@ -154,6 +155,8 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"minimize" && argc == 3) return for_each(argv[2], [](HWND w) { ShowWindow(w, SW_MINIMIZE); });
     if (command == L"restore" && argc == 3)
         return for_each(argv[2], [](HWND w) { ShowWindow(w, SW_RESTORE); SetForegroundWindow(w); });
+    if (command == L"device-change" && argc == 3)
+        return for_each(argv[2], [](HWND w) { PostMessageW(w, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0); });
     if (command == L"close" && argc == 3) return for_each(argv[2], [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); });
     if (command == L"run" && argc >= 3) return run(argc - 2, argv + 2);
     if (command == L"foreground") {

@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CaptureCase{"key release goes on", WM_KEYUP, 0x57, 0, 0},
                     CaptureCase{"button release goes on", WM_LBUTTONUP, 0, 0, 0},
                     CaptureCase{"mouse move goes on", WM_MOUSEMOVE, 0, 0, 0},
-                    CaptureCase{"wheel goes on", WM_MOUSEWHEEL, 120u << 16, 0, 0}));
+                    CaptureCase{"wheel goes on", WM_MOUSEWHEEL, 120u << 16, 0, 0},
+                    CaptureCase{"a controller's A as a key goes on", WM_KEYDOWN, 0xC3, 0, 0},
+                    CaptureCase{"a controller's last stick direction goes on", WM_KEYDOWN, 0xDA, 0, 0},
+                    CaptureCase{"the key below the controller's codes", WM_KEYDOWN, 0xC0, scan(0x29), 0xC0},
+                    CaptureCase{"the key above the controller's codes", WM_KEYDOWN, 0xDB, scan(0x1A), 0xDB}));
 
 TEST(KeyCapture, ShiftWithoutLayoutAnswerIsNotCaught)
 {

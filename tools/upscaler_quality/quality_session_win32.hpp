@@ -69,8 +69,10 @@ struct FrameTextures {
     ComPtr<ID3D11ShaderResourceView> colorView;
 
     std::uint32_t width = 0, height = 0;
+    bool hdr = false; // 32-bit float colour instead of 8-bit
 
-    bool Create(ID3D11Device* device, std::uint32_t width, std::uint32_t height);
+    bool Create(ID3D11Device* device, std::uint32_t width, std::uint32_t height, bool floatColor = false);
+    // The frame may be smaller than the textures: it fills their top-left corner.
     void Upload(ID3D11DeviceContext* context, const scene::InputFrame& frame);
     std::uint32_t InputWidth() const { return width; }
     std::uint32_t InputHeight() const { return height; }

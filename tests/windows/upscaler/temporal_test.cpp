@@ -202,7 +202,6 @@ struct SequenceRun {
     scene::SceneOptions scene;
     std::uint32_t preset = VORX_QUALITY_SETTING_PERFORMANCE;
     std::uint32_t flags = 0;
-    float velocityScale = 1.0f;
     int frames = 24;
     // Input size of each frame (dynamic resolution); {0, 0}: the preset's.
     std::function<vorx_2d_t(int frame, vorx_2d_t preset)> inputSize;
@@ -219,10 +218,6 @@ void RunSequence(ID3D11Device* device, const quality::DriverLibrary& library, co
     quality::VorxContext vorx(library, device);
     ASSERT_TRUE(vorx.Ready());
     ASSERT_EQ(vorx.Init(kOutW, kOutH, run.preset, run.flags), 0);
-    auto setVelocity = reinterpret_cast<PFN_KRVA_D3D11_VorxSetScale>(
-        reinterpret_cast<void*>(GetProcAddress(library.module, "_KRVA_D3D11_VorxSetVelocityScale")));
-    ASSERT_NE(setVelocity, nullptr);
-    ASSERT_EQ(setVelocity(vorx.Extension(), vorx.Driver(), run.velocityScale, run.velocityScale), 0);
     const vorx_2d_t presetSize = vorx.InputSize();
     quality::FrameTextures input;
     ASSERT_TRUE(input.Create(device, presetSize.x, presetSize.y));
@@ -384,7 +379,7 @@ TEST(TemporalScenes, TurningObjectDoesNotSmear)
                     }
                 });
     ASSERT_GT(disc.pixels, 1000);
-    EXPECT_LT(disc.Ours(), 0.9 * disc.Bilinear()) << disc.Ours() << " against bilinear " << disc.Bilinear();
+    EXPECT_LT(disc.Ours(), 0.75 * disc.Bilinear()) << disc.Ours() << " against bilinear " << disc.Bilinear();
 }
 
 // The first frame after a reset, at every preset's scale: no pixel is left
@@ -619,16 +614,34 @@ TEST_F(Temporal, OutputsThatCannotBeWrittenAreRefused)
 
 // Run with d3dcompiler_47 disabled (WINEDLLOVERRIDES): a missing system piece is
 // "unexpected", never "invalid argument", and nothing is thrown at the caller.
-TEST_F(Temporal, NoShaderCompilerIsUnexpected)
+// The shaders are made by Init, so Init is the call that says so (and no
+// frame is ever upscaled without them).
+TEST(TemporalCompiler, NoShaderCompilerIsUnexpectedAtInit)
 {
     HMODULE compiler = LoadLibraryW(L"d3dcompiler_47.dll");
     if (compiler != nullptr) {
         FreeLibrary(compiler);
         GTEST_SKIP() << "the shader compiler is present";
     }
-    input_.Upload(context_.Get(), scene::RenderInput(scene_, scene::PoseAt(scene_, 0), scene::PoseAt(scene_, 0),
-                                                     kOutW / 2, kOutH / 2, 0.0f, 0.0f));
-    EXPECT_EQ(vorx_->Execute(Params(output_.texture.Get())), VORX_RESULT_ERROR_UNEXPECTED);
+    ComPtr<ID3D11Device> device = quality::CreateDevice();
+    ASSERT_TRUE(device);
+    ComPtr<ID3D11DeviceContext> context;
+    device->GetImmediateContext(&context);
+    quality::DriverLibrary library;
+    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+    quality::VorxContext vorx(library, device.Get());
+    ASSERT_TRUE(vorx.Ready());
+    EXPECT_EQ(vorx.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), VORX_RESULT_ERROR_UNEXPECTED);
+    quality::FrameTextures input;
+    ASSERT_TRUE(input.Create(device.Get(), kOutW / 2, kOutH / 2));
+    quality::OutputTexture output;
+    ASSERT_TRUE(output.Create(device.Get(), kOutW, kOutH));
+    vorx_d3d11_execute_params_t exec{};
+    exec.pColorTexture = input.color.Get();
+    exec.pVelocityTexture = input.motion.Get();
+    exec.pDepthTexture = input.depth.Get();
+    exec.pOutputTexture = output.texture.Get();
+    EXPECT_EQ(vorx.Execute(exec), VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT);
 }
 
 // The variant of the library whose every allocation fails after a given

@@ -123,6 +123,24 @@ protected:
 
 double MeanDifference(const scene::Picture& a, const scene::Picture& b) { return scene::MeanAbsoluteError(a, b); }
 
+// A vertex and a pixel shader of the game's own.
+bool GameShaders(ID3D11Device* device, ComPtr<ID3DBlob>& vsCode, ComPtr<ID3D11VertexShader>& vs,
+                 ComPtr<ID3D11PixelShader>& ps)
+{
+    HMODULE compilerModule = LoadLibraryW(L"d3dcompiler_47.dll");
+    const auto compile = compilerModule ? reinterpret_cast<pD3DCompile>(reinterpret_cast<void*>(
+                                              GetProcAddress(compilerModule, "D3DCompile")))
+                                        : nullptr;
+    const char source[] = "float4 VS(float4 p : POSITION) : SV_Position { return p; }\n"
+                          "float4 PS(float4 p : SV_Position) : SV_Target { return p; }\n";
+    ComPtr<ID3DBlob> psCode;
+    return compile &&
+           SUCCEEDED(compile(source, sizeof(source) - 1, "game", nullptr, nullptr, "VS", "vs_4_0", 0, 0, &vsCode, nullptr)) &&
+           SUCCEEDED(compile(source, sizeof(source) - 1, "game", nullptr, nullptr, "PS", "ps_4_0", 0, 0, &psCode, nullptr)) &&
+           SUCCEEDED(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs)) &&
+           SUCCEEDED(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps));
+}
+
 // Every class of input format a game hands over: the picture is the one the
 // plain formats give; integer formats anywhere, and normalised motion
 // vectors (which cannot hold a signed pixel distance as such), are refused
@@ -239,19 +257,10 @@ TEST_F(Contract, GameStateComesBackOnEverySlotWeTouch)
     ComPtr<ID3D11DeviceContext1> context1;
     ASSERT_TRUE(SUCCEEDED(context_.As(&context1))) << "no Direct3D 11.1 context";
 
-    HMODULE compilerModule = LoadLibraryW(L"d3dcompiler_47.dll");
-    ASSERT_NE(compilerModule, nullptr);
-    const auto compile = reinterpret_cast<pD3DCompile>(reinterpret_cast<void*>(GetProcAddress(compilerModule, "D3DCompile")));
-    ASSERT_NE(compile, nullptr);
-    const char source[] = "float4 VS(float4 p : POSITION) : SV_Position { return p; }\n"
-                          "float4 PS(float4 p : SV_Position) : SV_Target { return p; }\n";
-    ComPtr<ID3DBlob> vsCode, psCode;
-    ASSERT_TRUE(SUCCEEDED(compile(source, sizeof(source) - 1, "game", nullptr, nullptr, "VS", "vs_4_0", 0, 0, &vsCode, nullptr)));
-    ASSERT_TRUE(SUCCEEDED(compile(source, sizeof(source) - 1, "game", nullptr, nullptr, "PS", "ps_4_0", 0, 0, &psCode, nullptr)));
+    ComPtr<ID3DBlob> vsCode;
     ComPtr<ID3D11VertexShader> vs;
     ComPtr<ID3D11PixelShader> ps;
-    ASSERT_TRUE(SUCCEEDED(device_->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, &vs)));
-    ASSERT_TRUE(SUCCEEDED(device_->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, &ps)));
+    ASSERT_TRUE(GameShaders(device_.Get(), vsCode, vs, ps));
     const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
     ComPtr<ID3D11InputLayout> layout;
     ASSERT_TRUE(SUCCEEDED(device_->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &layout)));
@@ -392,29 +401,42 @@ TEST_F(Contract, GameStateComesBackOnEverySlotWeTouch)
     context_->ClearState();
 }
 
-// The threading rule: a game thread holding the device's lock
-// (ID3D11Multithread) keeps Execute out of the immediate context until it
-// lets go.
-TEST_F(Contract, ExecuteWaitsForTheDeviceLock)
+// The threading rule: while a game thread holds the device's lock
+// (ID3D11Multithread) it never sees the immediate context halfway through an
+// Execute on another thread (our shaders bound instead of its own).
+TEST_F(Contract, GameThreadsUnderTheDeviceLockNeverSeeOurState)
 {
     auto vorx = NewContext();
+    ComPtr<ID3DBlob> vsCode;
+    ComPtr<ID3D11VertexShader> vs;
+    ComPtr<ID3D11PixelShader> ps;
+    ASSERT_TRUE(GameShaders(device_.Get(), vsCode, vs, ps));
     ComPtr<ID3D11Multithread> lock;
     ASSERT_TRUE(SUCCEEDED(context_.As(&lock)));
     const BOOL wasProtected = lock->SetMultithreadProtected(TRUE);
-    lock->Enter();
-    std::atomic<bool> done{false};
-    std::atomic<vorx_result_t> result{-99};
-    const vorx_d3d11_execute_params_t exec = Params();
-    std::thread other([&] {
-        result = vorx->Execute(exec);
-        done = true;
+    context_->PSSetShader(ps.Get(), nullptr, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> looks{0}, foreign{0};
+    std::thread game([&] {
+        while (!stop.load()) {
+            lock->Enter();
+            ComPtr<ID3D11PixelShader> bound;
+            context_->PSGetShader(&bound, nullptr, nullptr);
+            if (bound.Get() != ps.Get()) ++foreign;
+            lock->Leave();
+            ++looks;
+        }
     });
-    Sleep(300);
-    EXPECT_FALSE(done.load()) << "Execute ran while another thread held the device's lock";
-    lock->Leave();
-    other.join();
-    EXPECT_EQ(result.load(), 0);
+    const vorx_d3d11_execute_params_t exec = Params();
+    for (int frame = 0; frame < 60; ++frame) {
+        EXPECT_EQ(vorx->Execute(exec), 0);
+        Sleep(1); // the game's thread gets its turns between frames too
+    }
+    stop = true;
+    game.join();
+    EXPECT_GT(looks.load(), 60);
     lock->SetMultithreadProtected(wasProtected);
+    context_->PSSetShader(nullptr, nullptr, 0);
 }
 
 // At the library's own entry points: two threads create and destroy

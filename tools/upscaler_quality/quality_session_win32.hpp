@@ -78,13 +78,14 @@ struct FrameTextures {
     std::uint32_t InputHeight() const { return height; }
 };
 
-// An 8-bit RGBA output that can be rendered to and read back.
+// An 8-bit (or 32-bit float) RGBA output that can be rendered to and read back.
 struct OutputTexture {
     ComPtr<ID3D11Texture2D> texture, staging;
     ComPtr<ID3D11RenderTargetView> view;
     std::uint32_t width = 0, height = 0;
+    bool hdr = false;
 
-    bool Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h);
+    bool Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h, bool floatFormat = false);
     scene::Picture Read(ID3D11DeviceContext* context);
 };
 

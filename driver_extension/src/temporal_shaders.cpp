@@ -123,9 +123,13 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     // The depth's slope along the surface: on each axis the gentler side, so
     // that an edge beside the pixel does not count as slope.
     float slope = min(abs(dl - centreDepth), abs(dr - centreDepth)) + min(abs(du - centreDepth), abs(dd - centreDepth));
-    o.boxMin = float4(max(mn, mean - tuning1.x * sigma), slope);
-    o.boxMax = float4(min(mx, mean + tuning1.x * sigma), 0.0);
     float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+    // Where nothing moves the history is right by construction: a wider box
+    // keeps converged sub-pixel detail that one jittered 3x3 does not show.
+    float still = 1.0 - saturate(dot(mv, mv) * 4.0);
+    float sigmas = tuning1.x * (1.0 + still);
+    o.boxMin = float4(max(mn, mean - sigmas * sigma), slope);
+    o.boxMax = float4(min(mx, mean + sigmas * sigma), 0.0);
     float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
     o.motion = float4(mv, best, exposure);
     o.color = float4(centerYcc, mask);
@@ -234,7 +238,9 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float outside = max(rel.x, max(rel.y, rel.z));
     hist = boxCenter + (hist - boxCenter) / max(outside, 1.0);
 
-    float historyWeight = min(hc.a, tuning0.z) * switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
+    // A still pixel may keep twice the history: less flicker, more detail.
+    float historyFrames = tuning0.z * (2.0 - saturate(dot(mv, mv)));
+    float historyWeight = min(hc.a, historyFrames) * switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
     // Where the history is thin (after a reset, on uncovered ground) the
     // sparse samples alone alias: this frame's bilinear blend stands in,
     // and gives way to the samples as the history grows.

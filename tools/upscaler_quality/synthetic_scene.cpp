@@ -104,9 +104,9 @@ Shade ShadeAt(const SceneOptions& o, const Pose& now, const Pose& previous, floa
         const float c = std::cos(now.discAngle), s = std::sin(now.discAngle);
         const float lx = c * dx + s * dy, ly = -s * dx + c * dy;
         const bool stripe = Fract(lx / 6.0f) < 0.5f;
-        shade.r = stripe ? 0.9f : 0.15f;
-        shade.g = stripe ? 0.25f : 0.1f;
-        shade.b = stripe ? 0.2f : 0.45f + 0.002f * ly;
+        shade.r = (stripe ? 0.9f : 0.15f) * o.hdrScale;
+        shade.g = (stripe ? 0.25f : 0.1f) * o.hdrScale;
+        shade.b = (stripe ? 0.2f : 0.45f + 0.002f * ly) * o.hdrScale;
         shade.depth = DepthAt(o, true, y);
         const float pc = std::cos(previous.discAngle), ps = std::sin(previous.discAngle);
         const float px = previous.discX + pc * lx - ps * ly;

@@ -34,7 +34,7 @@ struct SceneOptions {
     float discSpeed = 1.0f;
     float discTurnSpeed = 0.03f; // radians per frame
     DepthConvention depth = DepthConvention::linear;
-    float hdrScale = 1.0f; // the ground's colours times this (HDR runs)
+    float hdrScale = 1.0f; // every colour times this (HDR runs)
 };
 
 Pose PoseAt(const SceneOptions& options, int frame);

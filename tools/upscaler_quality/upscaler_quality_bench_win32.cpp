@@ -187,8 +187,10 @@ bool ParseOptions(int argc, char** argv, Options& o)
     return o.frames > o.warmup && o.warmup >= 0 && o.samplesPerAxis > 0 && o.width >= 16 && o.height >= 16;
 }
 
-// The HDR run's brightness (times white) and the exposure a game's eye adaptation would give it.
-float HdrBrightness(int frame) { return 1.0f + 15.0f * (0.5f + 0.5f * std::sin(frame * 0.09f)); }
+// The HDR run: the ground at 16 times white, and an exposure that wanders
+// as a game's eye adaptation does (from 1/16 to 1).
+constexpr float kHdrWhite = 16.0f;
+float HdrExposure(int frame) { return 1.0f / (1.0f + 15.0f * (0.5f + 0.5f * std::sin(frame * 0.09f))); }
 
 // The same tonemap for the truth and every method of the HDR run.
 scene::Picture Tonemapped(scene::Picture p, float exposure)
@@ -338,8 +340,8 @@ int main(int argc, char** argv)
             scene::SceneOptions o = run.scene;
             float exposure = 1.0f;
             if (run.hdr) {
-                o.hdrScale = HdrBrightness(frame);
-                exposure = 1.0f / o.hdrScale;
+                o.hdrScale = kHdrWhite;
+                exposure = HdrExposure(frame);
             }
             const scene::Pose now = scene::PoseAt(o, frame);
             const scene::Pose previous = scene::PoseAt(o, frame > 0 ? frame - 1 : 0);
@@ -379,8 +381,11 @@ int main(int argc, char** argv)
             scene::Picture pictures[kMethods];
             for (int m : {kOurs, kYardstick, kBilinear, kBicubic}) pictures[m] = run.outputs[m].Read(context.Get());
             pictures[kAccumulation] = run.accumulation.Run(input, run.hdr, jx, jy, options.width, options.height);
-            scene::Picture truth = run.hdr ? scene::RenderTruth(o, now, options.samplesPerAxis)
-                                           : (run.sharesMainTruth ? mainTruth : stillTruth);
+            scene::Picture truth = run.sharesMainTruth ? mainTruth : stillTruth;
+            if (run.hdr) {
+                truth = mainTruth;
+                for (float& v : truth.rgb) v *= kHdrWhite;
+            }
             if (run.hdr) {
                 truth = Tonemapped(truth, exposure);
                 for (auto& p : pictures) p = Tonemapped(p, exposure);

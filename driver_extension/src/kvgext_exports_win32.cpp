@@ -11,6 +11,7 @@
 //   KVGEXT_FAIL_ALLOCATIONS            exports kvgext_test_fail_allocations_after(n): after n more
 //                                      allocations every operator new throws std::bad_alloc
 #include <d3d11.h>
+#include <d3d11_4.h>
 #include <dxgi.h>
 #include <wrl/client.h>
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -108,7 +110,10 @@ struct KrvaExtensionContext {
     std::uint32_t magic = kExtensionMagic;
     ID3D11Device* device = nullptr; // one reference
     KrvaExtensionVersion version{};
-    // Vorx contexts still alive go with the extension context.
+    // Vorx contexts still alive go with the extension context. Creation and
+    // destruction may run on other threads than a context's Execute: the list
+    // is only touched under its lock.
+    std::mutex vorxLock;
     std::vector<std::unique_ptr<KrvaVorxDriverContext>> vorxContexts;
 };
 
@@ -117,6 +122,7 @@ namespace {
 KrvaVorxDriverContext* Resolve(KrvaExtensionContext* ext, krva_vorx_handle_t handle)
 {
     if (ext == nullptr || ext->magic != kExtensionMagic || handle == nullptr) return nullptr;
+    std::lock_guard<std::mutex> guard(ext->vorxLock);
     for (const auto& owned : ext->vorxContexts) {
         if (owned.get() == handle && handle->magic == kVorxMagic) return handle;
     }
@@ -148,6 +154,28 @@ CrashDumpState& CrashDumps()
     static CrashDumpState state;
     return state;
 }
+
+// The device's own lock (ID3D11Multithread) for as long as we use its immediate
+// context: the threading rule a game with several rendering threads follows.
+class MultithreadLock {
+public:
+    explicit MultithreadLock(ID3D11Device* device)
+    {
+        ComPtr<ID3D11DeviceContext> immediate;
+        device->GetImmediateContext(&immediate);
+        if (FAILED(immediate.As(&lock_))) lock_.Reset();
+        if (lock_) lock_->Enter();
+    }
+    ~MultithreadLock()
+    {
+        if (lock_) lock_->Leave();
+    }
+    MultithreadLock(const MultithreadLock&) = delete;
+    MultithreadLock& operator=(const MultithreadLock&) = delete;
+
+private:
+    ComPtr<ID3D11Multithread> lock_;
+};
 
 // No C++ exception may reach the caller of an entry point: out of memory and
 // any other surprise become the "unexpected" result (or an HRESULT failure).
@@ -287,6 +315,7 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxCreateContext(KrvaExtensionContext* 
         ctx->profiler = std::make_unique<kvgext::GpuProfiler>(ext->device);
         // The handle is handed out only once the context is kept: a failure leaves *phDriver alone.
         krva_vorx_handle_t handle = ctx.get();
+        std::lock_guard<std::mutex> guard(ext->vorxLock);
         ext->vorxContexts.push_back(std::move(ctx));
         *phDriver = handle;
         return VORX_RESULT_SUCCESS;
@@ -298,10 +327,17 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxDestroyContext(KrvaExtensionContext*
 {
     return Guarded([&]() -> vorx_result_t {
         KVGEXT_RESOLVE(ctx);
-        ctx->magic = 0;
-        auto& owned = ext->vorxContexts;
-        owned.erase(std::remove_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == ctx; }),
-                    owned.end());
+        std::unique_ptr<KrvaVorxDriverContext> gone;
+        {
+            std::lock_guard<std::mutex> guard(ext->vorxLock);
+            ctx->magic = 0;
+            auto& owned = ext->vorxContexts;
+            const auto at = std::find_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == ctx; });
+            if (at == owned.end()) return VORX_RESULT_ERROR_INVALID_CONTEXT;
+            gone = std::move(*at);
+            owned.erase(at);
+        }
+        gone.reset(); // its textures go outside the list's lock
         return VORX_RESULT_SUCCESS;
     });
 }
@@ -318,6 +354,12 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxInit(KrvaExtensionContext* ext, krva
             pInitParams->outputResolution.y > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
             (pInitParams->initFlags & VORX_INIT_FLAG_EXTERNAL_DESCRIPTOR_HEAP) != 0) {
             return VORX_RESULT_ERROR_INVALID_ARGUMENT;
+        }
+        // The shaders are made now, never on the first frame.
+        std::string error;
+        if (ctx->upscaler->Prepare(error) != kvgext::Outcome::ok) {
+            Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: %s", error.c_str());
+            return VORX_RESULT_ERROR_UNEXPECTED;
         }
         ctx->init = *pInitParams;
         ctx->initialized = true;
@@ -408,6 +450,7 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxExecute(KrvaExtensionContext* ext, k
         frame.velocityScaleY = ctx->velocityScale[1];
         frame.exposure = exposureTexture ? ctx->exposureMultiplier : p->exposureScale * ctx->exposureMultiplier;
         frame.highResMotionVectors = highResMv;
+        frame.reversedDepth = (ctx->init.initFlags & VORX_INIT_FLAG_REVERSED_DEPTH) != 0;
         frame.sharpness = kvgext::SharpnessForNetworkModel(ctx->networkModel);
 
         kvgext::TemporalInputs inputs;
@@ -421,6 +464,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxExecute(KrvaExtensionContext* ext, k
 
         ComPtr<ID3D11DeviceContext> immediate;
         ctx->owner->device->GetImmediateContext(&immediate);
+        // The game's other threads may use the immediate context under the device's lock.
+        MultithreadLock lock(ctx->owner->device);
         std::string error;
         // Only a successful Execute is timed: a failure (or anything thrown)
         // cancels its measurement, and frame indices stay those of the successes.

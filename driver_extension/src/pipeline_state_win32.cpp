@@ -62,7 +62,11 @@ SavedPipeline::SavedPipeline(ID3D11DeviceContext* c) : context_(c)
     for (int stage = 0; stage < kStages; ++stage) GetViews(c, stage, views_[stage]);
     c->CSGetUnorderedAccessViews(0, kUavs, csUavs_);
     c->PSGetSamplers(0, 1, &psSampler_);
-    c->PSGetConstantBuffers(0, 1, &psConstants_);
+    if (SUCCEEDED(c->QueryInterface(__uuidof(ID3D11DeviceContext1), reinterpret_cast<void**>(context1_.GetAddressOf())))) {
+        context1_->PSGetConstantBuffers1(0, 1, &psConstants_, &psConstantsFirst_, &psConstantsCount_);
+    } else {
+        c->PSGetConstantBuffers(0, 1, &psConstants_);
+    }
     c->RSGetState(&rasterizer_);
     c->RSGetViewports(&viewportCount_, viewports_);
     c->OMGetBlendState(&blend_, blendFactor_, &sampleMask_);
@@ -132,7 +136,14 @@ SavedPipeline::~SavedPipeline()
     }
     for (int stage = 0; stage < kStages; ++stage) SetViews(c, stage, views_[stage]);
     c->PSSetSamplers(0, 1, &psSampler_);
-    c->PSSetConstantBuffers(0, 1, &psConstants_);
+    D3D11_BUFFER_DESC constantsDesc{};
+    if (psConstants_) psConstants_->GetDesc(&constantsDesc);
+    const bool window = psConstantsFirst_ != 0 || psConstantsCount_ * 16u < constantsDesc.ByteWidth;
+    if (context1_ && psConstants_ && psConstantsCount_ != 0 && window) {
+        context1_->PSSetConstantBuffers1(0, 1, &psConstants_, &psConstantsFirst_, &psConstantsCount_);
+    } else {
+        c->PSSetConstantBuffers(0, 1, &psConstants_);
+    }
     c->SetPredication(predicate_.Get(), predicateValue_);
 
     vs_.Release();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <d3d11.h>
+#include <d3d11_1.h>
 #include <wrl/client.h>
 
 namespace kvgext {
@@ -48,6 +49,9 @@ private:
     ID3D11UnorderedAccessView* csUavs_[D3D11_PS_CS_UAV_REGISTER_COUNT] = {};
     ID3D11SamplerState* psSampler_ = nullptr;
     ID3D11Buffer* psConstants_ = nullptr;
+    // Direct3D 11.1: the game may bind a window of a larger buffer there.
+    Microsoft::WRL::ComPtr<ID3D11DeviceContext1> context1_;
+    UINT psConstantsFirst_ = 0, psConstantsCount_ = 0;
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizer_;
     UINT viewportCount_ = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
     D3D11_VIEWPORT viewports_[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE]{};

@@ -17,6 +17,7 @@ struct FrameConstants {
     float switches[4];
     float tuning0[4];
     float tuning1[4];
+    float depthRule[4];
 };
 static_assert(sizeof(FrameConstants) % 16 == 0);
 
@@ -38,6 +39,8 @@ struct FrameDescription {
     bool exposureFromTexture = false;
     bool responsiveMask = false;
     bool historyValid = false;
+    bool reversedDepth = false;    // 1 near, 0 far
+    bool previousExposureKnown = false; // the previous frame's prepare pass left its exposure
     float sharpness = 0.5f; // 0 none .. 1 strongest
 };
 
@@ -45,7 +48,10 @@ struct FrameDescription {
 struct Tuning {
     float kernelRadius = 1.15f;     // output pixels: samples farther away do not count
     float maxHistoryFrames = 8.0f;
-    float depthTolerance = 0.02f;  // of the depth
+    // A disocclusion: something nearer stood there by more than this share of
+    // the inverse distance, plus this many of the surface's own depth slopes.
+    float depthTolerance = 0.02f;
+    float depthSlopes = 4.0f;
     float clipSigmas = 1.5f;
 };
 

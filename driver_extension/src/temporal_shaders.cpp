@@ -22,8 +22,10 @@ cbuffer Frame : register(b0)
     float4 motion;      // velocity scale x, y; exposure; 1 when vectors are at output resolution
     float4 switches;    // history valid; previous depth valid; exposure from texture; responsive mask given
     float4 tuning0;     // kernel sharpness (log2 units per square output pixel); 1 / expected frame weight;
-                        // most history frames; depth tolerance (relative)
+                        // most history frames; unused
     float4 tuning1;     // clipping width in standard deviations; sharpening 0..1
+    float4 depthRule;   // 1 for reversed depth; disocclusion tolerance: of the inverse distance, in depth slopes;
+                        // 1 when the previous frame's exposure is known
 };
 
 Texture2D<float4> colorTex : register(t0);
@@ -39,7 +41,12 @@ Texture2D<float4> boxMinTex : register(t9);
 Texture2D<float4> boxMaxTex : register(t10);
 SamplerState linearClamp : register(s0);
 
-#define TONEMAP(c) ((c) / (1.0 + max((c).r, max((c).g, (c).b))))
+// A gentle knee: white keeps 94 % of its value, so that blends of ordinary
+// colours stay close to the linear averages the eye (and the truth) sees,
+// while HDR highlights (16 times white becomes 8) cannot outweigh a pixel's
+// other samples.
+#define TONE_KNEE 0.0625
+#define TONEMAP(c) ((c) / (1.0 + TONE_KNEE * max((c).r, max((c).g, (c).b))))
 #define TO_YCOCG(c) float3(dot((c), float3(0.25, 0.5, 0.25)), dot((c), float3(0.5, 0.0, -0.5)), \
                            dot((c), float3(-0.25, 0.5, -0.25)))
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
@@ -50,12 +57,14 @@ float4 VSMain(uint id : SV_VertexID) : SV_Position
     return float4(uv * float2(2, -2) + float2(-1, 1), 0, 1);
 }
 
-// Input resolution, four targets: each pixel's colour (tonemapped, YCoCg);
-// the colour box of its 3x3 neighbourhood (min, max, narrowed to the mean
-// plus or minus some standard deviations), which the history is clipped to;
-// the motion vector of the nearest surface in the neighbourhood (so that
-// edges move with what is in front), that depth and the responsive mask.
-// Doing this once per input pixel keeps the output-resolution pass light.
+// Input resolution, four targets: each pixel's colour (tonemapped, YCoCg)
+// and its responsive mask; the colour box of its 3x3 neighbourhood (min, max,
+// narrowed to the mean plus or minus some standard deviations), which the
+// history is clipped to, and the depth's own slope at the pixel; the motion
+// vector of the nearest surface in the neighbourhood (so that edges move with
+// what is in front), that depth and the exposure. Depth travels as nearness
+// (smaller is nearer whatever the game's convention). Doing this once per
+// input pixel keeps the output-resolution pass light.
 struct PrepareOut {
     float4 color : SV_Target0;
     float4 boxMin : SV_Target1;
@@ -63,7 +72,9 @@ struct PrepareOut {
     float4 motion : SV_Target3;
 };
 
-#define NEIGHBOUR(OX, OY) \
+// The centre is read first and wins ties: on a flat surface every texel has
+// the nearest depth, and the pixel's own motion is the right one there.
+#define NEIGHBOUR(OX, OY, DEPTH) \
     { \
         int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
         float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
@@ -73,8 +84,9 @@ struct PrepareOut {
         m2 += ycc * ycc; \
         mn = min(mn, ycc); \
         mx = max(mx, ycc); \
-        centerYcc = ycc; \
         float d = depthTex.Load(int3(bases1.xy + q, 0)).r; \
+        d = lerp(d, 1.0 - d, depthRule.x); \
+        DEPTH = d; \
         if (d < best) { \
             best = d; \
             bestAt = q; \
@@ -86,27 +98,41 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     int2 p = int2(pos.xy);
     int2 last = int2(sizes.xy) - 1;
     float exposure = EXPOSURE;
-    float3 m1 = float3(0.0, 0.0, 0.0);
-    float3 m2 = float3(0.0, 0.0, 0.0);
-    float3 mn = float3(1000.0, 1000.0, 1000.0);
-    float3 mx = float3(-1000.0, -1000.0, -1000.0);
-    float3 centerYcc = float3(0.0, 0.0, 0.0);
-    float best = 2.0;
+    float3 centre = max(colorTex.Load(int3(bases0.xy + p, 0)).rgb * exposure, float3(0.0, 0.0, 0.0));
+    centre = TONEMAP(centre);
+    float3 centerYcc = TO_YCOCG(centre);
+    float3 m1 = centerYcc;
+    float3 m2 = centerYcc * centerYcc;
+    float3 mn = centerYcc;
+    float3 mx = centerYcc;
+    float best = depthTex.Load(int3(bases1.xy + p, 0)).r;
+    best = lerp(best, 1.0 - best, depthRule.x);
+    float centreDepth = best;
     int2 bestAt = p;
-    // The centre last: centerYcc keeps its colour.
-    NEIGHBOUR(-1, -1) NEIGHBOUR(0, -1) NEIGHBOUR(1, -1)
-    NEIGHBOUR(-1, 0) NEIGHBOUR(1, 0)
-    NEIGHBOUR(-1, 1) NEIGHBOUR(0, 1) NEIGHBOUR(1, 1)
-    NEIGHBOUR(0, 0)
+    float dl = 0.0;
+    float dr = 0.0;
+    float du = 0.0;
+    float dd = 0.0;
+    float unused = 0.0;
+    NEIGHBOUR(-1, -1, unused) NEIGHBOUR(0, -1, du) NEIGHBOUR(1, -1, unused)
+    NEIGHBOUR(-1, 0, dl) NEIGHBOUR(1, 0, dr)
+    NEIGHBOUR(-1, 1, unused) NEIGHBOUR(0, 1, dd) NEIGHBOUR(1, 1, unused)
     PrepareOut o;
     float3 mean = m1 / 9.0;
     float3 sigma = pow(max(m2 / 9.0 - mean * mean, float3(0.0, 0.0, 0.0)) + 0.00000001, 0.5);
-    o.boxMin = float4(max(mn, mean - tuning1.x * sigma), 0.0);
-    o.boxMax = float4(min(mx, mean + tuning1.x * sigma), 0.0);
+    // The depth's slope along the surface: on each axis the gentler side, so
+    // that an edge beside the pixel does not count as slope.
+    float slope = min(abs(dl - centreDepth), abs(dr - centreDepth)) + min(abs(du - centreDepth), abs(dd - centreDepth));
     float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+    // Where nothing moves the history is right by construction: a wider box
+    // keeps converged sub-pixel detail that one jittered 3x3 does not show.
+    float still = 1.0 - saturate(dot(mv, mv) * 4.0);
+    float sigmas = tuning1.x * (1.0 + still);
+    o.boxMin = float4(max(mn, mean - sigmas * sigma), slope);
+    o.boxMax = float4(min(mx, mean + sigmas * sigma), 0.0);
     float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
-    o.motion = float4(mv, best, mask);
-    o.color = float4(centerYcc, 0.0);
+    o.motion = float4(mv, best, exposure);
+    o.color = float4(centerYcc, mask);
     return o;
 }
 
@@ -152,21 +178,33 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // Where no sample of this frame lies near the pixel (large scale factors),
     // the bilinear blend of the four stands in.
     float3 current = (sum + 0.02 * bilinear) / (wsum + 0.02);
-    float frameWeight = wsum * tuning0.y;
+    // The stand-in counts too: with no history a pixel far from every sample
+    // still shows this frame, never the cleared history.
+    float frameWeight = (wsum + 0.02) * tuning0.y;
 
     int2 kc = clamp(k, int2(0, 0), last);
-    float3 boxMin = boxMinTex.Load(int3(kc, 0)).rgb;
+    float4 boxMinSlope = boxMinTex.Load(int3(kc, 0));
+    float3 boxMin = boxMinSlope.rgb;
     float3 boxMax = boxMaxTex.Load(int3(kc, 0)).rgb;
     float4 dil = dilatedTex.Load(int3(kc, 0));
+    float mask = colorYcc.Load(int3(kc, 0)).a;
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
     float2 mv = lerp(dil.xy * jitterScale.zw, highMv, motion.w);
     float2 prevPos = center + mv;
     float inside = float(prevPos.x >= 0.0 && prevPos.y >= 0.0 && prevPos.x <= sizes.z && prevPos.y <= sizes.w);
 
+    // The previous frame's nearest depth where this surface was, found in the
+    // previous frame's own input size (dynamic resolution). A disocclusion is
+    // where something clearly nearer stood there: nearer by more than a share
+    // of the inverse distance (1 - nearness follows it for hyperbolic depth,
+    // standard or reversed) plus a few of the surface's own depth slopes.
     int2 prevLast = bases2.zw - 1;
-    int2 jp = clamp(int2(floor(prevPos / jitterScale.zw)), int2(0, 0), prevLast);
-    float prevDepth = prevDilatedTex.Load(int3(jp, 0)).z;
-    float disoccluded = float(prevDepth < dil.z - tuning0.w * max(dil.z, 0.001)) * switches.y;
+    int2 jp = clamp(int2(floor(prevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
+    float4 prevDil = prevDilatedTex.Load(int3(jp, 0));
+    float tolerance = depthRule.y * max(1.0 - dil.z, 0.0) + depthRule.z * boxMinSlope.a + 0.0000005;
+    float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
+    // The history was blended at the previous frame's exposure.
+    float exposureRatio = lerp(1.0, dil.w / max(prevDil.w, 0.000001), depthRule.w * float(prevDil.w > 0.0));
 
     float2 tp1 = floor(prevPos - 0.5) + 0.5;
     float2 f = prevPos - tp1;
@@ -186,6 +224,13 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 hist = hc.rgb * (w12.x * w12.y) + hn * (w12.x * w0.y) + hw * (w0.x * w12.y) + he * (w3.x * w12.y)
         + hs * (w12.x * w3.y);
     hist = hist / (w12.x * w12.y + w12.x * w0.y + w0.x * w12.y + w3.x * w12.y + w12.x * w3.y);
+    {
+        float3 hrgb = max(float3(hist.x + hist.y - hist.z, hist.x + hist.z, hist.x - hist.y - hist.z),
+                          float3(0.0, 0.0, 0.0));
+        hrgb = hrgb / max(1.0 - TONE_KNEE * max(hrgb.r, max(hrgb.g, hrgb.b)), 0.001) * exposureRatio;
+        hrgb = TONEMAP(hrgb);
+        hist = TO_YCOCG(hrgb);
+    }
 
     float3 boxCenter = 0.5 * (boxMax + boxMin);
     float3 boxExtent = 0.5 * (boxMax - boxMin) + 0.0001;
@@ -193,7 +238,15 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float outside = max(rel.x, max(rel.y, rel.z));
     hist = boxCenter + (hist - boxCenter) / max(outside, 1.0);
 
-    float historyWeight = min(hc.a, tuning0.z) * switches.x * inside * (1.0 - disoccluded) * (1.0 - dil.w);
+    // A still pixel may keep twice the history: less flicker, more detail.
+    float historyFrames = tuning0.z * (2.0 - saturate(dot(mv, mv)));
+    float historyWeight = min(hc.a, historyFrames) * switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
+    // Where the history is thin (after a reset, on uncovered ground) the
+    // sparse samples alone alias: this frame's bilinear blend stands in,
+    // and gives way to the samples as the history grows.
+    float trust = saturate(historyWeight);
+    current = lerp(bilinear, current, trust);
+    frameWeight = max(frameWeight, 1.0 - trust);
     float accumulated = historyWeight + frameWeight;
     float share = frameWeight / max(accumulated, 0.000001);
     float3 result = lerp(hist, current, share);
@@ -209,12 +262,12 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     hs = clamp(hs, boxMin, boxMax);
     float lo = min(result.x, min(min(hn.x, hs.x), min(he.x, hw.x)));
     float hi = max(result.x, max(max(hn.x, hs.x), max(he.x, hw.x)));
-    float amplitude = pow(saturate(min(lo, 0.5 - hi) / max(hi, 0.0001)) + 0.00000001, 0.5);
+    float amplitude = pow(saturate(min(lo, 1.0 - hi) / max(hi, 0.0001)) + 0.00000001, 0.5);
     float lobe = -0.2 * tuning1.y * amplitude * (1.0 - share);
     float3 y = (result + lobe * (hn + hs + he + hw)) / (1.0 + 4.0 * lobe);
     float3 rgb = float3(y.x + y.y - y.z, y.x + y.z, y.x - y.y - y.z);
     rgb = max(rgb, float3(0.0, 0.0, 0.0));
-    rgb = rgb / max(1.0 - max(rgb.r, max(rgb.g, rgb.b)), 0.001);
+    rgb = rgb / max(1.0 - TONE_KNEE * max(rgb.r, max(rgb.g, rgb.b)), 0.001);
     o.output = float4(rgb / EXPOSURE, 1.0);
     return o;
 }

@@ -1,5 +1,6 @@
 #include "temporal_upscaler_win32.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -53,7 +54,7 @@ D3D11_VIEWPORT Viewport(float x, float y, std::uint32_t width, std::uint32_t hei
 
 } // namespace
 
-Outcome TemporalUpscaler::EnsurePipeline(std::string& error)
+Outcome TemporalUpscaler::Prepare(std::string& error)
 {
     if (accumulateShader_) return Outcome::ok;
     const ShaderCode& code = TemporalShaderCode();
@@ -125,21 +126,31 @@ Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, st
         historyWidth_ = outW;
         historyHeight_ = outH;
     }
-    if (inW != dilatedWidth_ || inH != dilatedHeight_ || !dilated_[0].write) {
-        previousDilatedValid_ = false;
-        dilatedWidth_ = dilatedHeight_ = 0;
-        if (!MakeTarget(dilated_[0], inW, inH, DXGI_FORMAT_R32G32B32A32_FLOAT) ||
-            !MakeTarget(dilated_[1], inW, inH, DXGI_FORMAT_R32G32B32A32_FLOAT) ||
-            !MakeTarget(prepared_, inW, inH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
-            !MakeTarget(boxMin_, inW, inH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
-            !MakeTarget(boxMax_, inW, inH, DXGI_FORMAT_R16G16B16A16_FLOAT)) {
+    if (inW > dilatedWidth_ || inH > dilatedHeight_ || !dilated_[0].write) {
+        const std::uint32_t w = std::max(inW, dilatedWidth_), h = std::max(inH, dilatedHeight_);
+        Target previous = dilated_[current_];
+        Target grown[2];
+        if (!MakeTarget(grown[0], w, h, DXGI_FORMAT_R32G32B32A32_FLOAT) ||
+            !MakeTarget(grown[1], w, h, DXGI_FORMAT_R32G32B32A32_FLOAT) ||
+            !MakeTarget(prepared_, w, h, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
+            !MakeTarget(boxMin_, w, h, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
+            !MakeTarget(boxMax_, w, h, DXGI_FORMAT_R16G16B16A16_FLOAT)) {
             dilated_[0] = dilated_[1] = prepared_ = boxMin_ = boxMax_ = {};
+            dilatedWidth_ = dilatedHeight_ = 0;
+            previousDilatedValid_ = false;
             error = "no room for the input-resolution textures";
             return Outcome::failed;
         }
-        for (Target& t : dilated_) context->ClearRenderTargetView(t.write.Get(), zero);
-        dilatedWidth_ = inW;
-        dilatedHeight_ = inH;
+        for (Target& t : grown) context->ClearRenderTargetView(t.write.Get(), zero);
+        // The previous frame's depth and motion go along, for its disocclusion test.
+        if (previousDilatedValid_ && previous.texture) {
+            const D3D11_BOX area{0, 0, 0, previousInputWidth_, previousInputHeight_, 1};
+            context->CopySubresourceRegion(grown[current_].texture.Get(), 0, 0, 0, 0, previous.texture.Get(), 0, &area);
+        }
+        dilated_[0] = grown[0];
+        dilated_[1] = grown[1];
+        dilatedWidth_ = w;
+        dilatedHeight_ = h;
     }
     if (!historyValid_) {
         // Stale history must not even be read as NaN: the blend weighs it by 0.
@@ -150,7 +161,7 @@ Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, st
 
 Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, std::string& error)
 {
-    Outcome outcome = EnsurePipeline(error);
+    Outcome outcome = Prepare(error);
     if (outcome != Outcome::ok) return outcome;
     outcome = EnsureTargets(frame.inputWidth, frame.inputHeight, frame.outputWidth, frame.outputHeight, error);
     if (outcome != Outcome::ok) return outcome;
@@ -162,15 +173,16 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         InputTexture& texture;
         ID3D11Resource* resource;
         const char* what;
+        InputTexture::Holds holds;
         ComPtr<ID3D11ShaderResourceView>& view;
-    } views[] = {{color_, in.color, "colour", color},
-                 {velocity_, in.velocity, "motion-vector", velocity},
-                 {depth_, in.depth, "depth", depth},
-                 {exposure_, in.exposure, "exposure", exposure},
-                 {mask_, in.mask, "responsive-mask", mask}};
+    } views[] = {{color_, in.color, "colour", InputTexture::Holds::values, color},
+                 {velocity_, in.velocity, "motion-vector", InputTexture::Holds::vectors, velocity},
+                 {depth_, in.depth, "depth", InputTexture::Holds::values, depth},
+                 {exposure_, in.exposure, "exposure", InputTexture::Holds::values, exposure},
+                 {mask_, in.mask, "responsive-mask", InputTexture::Holds::values, mask}};
     for (const auto& v : views) {
         if (v.resource == nullptr) continue;
-        switch (v.texture.View(device_, context.Get(), v.resource, v.what, v.view, error)) {
+        switch (v.texture.View(device_, context.Get(), v.resource, v.what, v.holds, v.view, error)) {
         case InputTexture::Result::ok: break;
         case InputTexture::Result::refused: return Outcome::refused;
         case InputTexture::Result::failed: return Outcome::failed;
@@ -190,9 +202,10 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
     frame.historyValid = historyValid_;
     frame.exposureFromTexture = exposure != nullptr;
     frame.responsiveMask = mask != nullptr;
+    frame.previousExposureKnown = previousDilatedValid_;
     if (previousDilatedValid_) {
-        frame.previousInputWidth = dilatedWidth_;
-        frame.previousInputHeight = dilatedHeight_;
+        frame.previousInputWidth = previousInputWidth_;
+        frame.previousInputHeight = previousInputHeight_;
     } else {
         frame.previousInputWidth = frame.previousInputHeight = 0;
     }
@@ -248,6 +261,8 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
     current_ = next;
     historyValid_ = true;
     previousDilatedValid_ = true;
+    previousInputWidth_ = frame.inputWidth;
+    previousInputHeight_ = frame.inputHeight;
     return Outcome::ok;
 }
 

@@ -42,6 +42,10 @@ class TemporalUpscaler {
 public:
     explicit TemporalUpscaler(ID3D11Device* device) : device_(device) {}
 
+    // Compiles the shaders (once per process) and makes this device's objects
+    // of them: done at Init, so that the first frame does not wait for it.
+    Outcome Prepare(std::string& error);
+
     // The next frame starts from this frame's samples alone.
     void ResetHistory() { historyValid_ = false; }
     bool HistoryValid() const { return historyValid_; }
@@ -51,7 +55,6 @@ public:
     Outcome Run(const TemporalInputs& inputs, FrameDescription frame, std::string& error);
 
 private:
-    Outcome EnsurePipeline(std::string& error);
     Outcome EnsureTargets(std::uint32_t inW, std::uint32_t inH, std::uint32_t outW, std::uint32_t outH,
                           std::string& error);
 
@@ -75,7 +78,10 @@ private:
     bool historyValid_ = false;
     bool previousDilatedValid_ = false;
     std::uint32_t historyWidth_ = 0, historyHeight_ = 0;
+    // The input-resolution textures only grow, so that dynamic resolution keeps
+    // the previous frame's depth; the area each frame used is kept apart.
     std::uint32_t dilatedWidth_ = 0, dilatedHeight_ = 0;
+    std::uint32_t previousInputWidth_ = 0, previousInputHeight_ = 0;
     InputTexture color_, velocity_, depth_, exposure_, mask_;
     OutputTarget output_;
 };

@@ -60,6 +60,16 @@ bool IsIntegerFormat(DXGI_FORMAT format)
     }
 }
 
+bool IsFloatFormat(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: case DXGI_FORMAT_R32G32B32_FLOAT:
+    case DXGI_FORMAT_R16G16B16A16_FLOAT: case DXGI_FORMAT_R32G32_FLOAT:
+    case DXGI_FORMAT_R16G16_FLOAT: case DXGI_FORMAT_R32_FLOAT: case DXGI_FORMAT_R16_FLOAT: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 DXGI_FORMAT ReadableFormat(DXGI_FORMAT format)
@@ -106,7 +116,8 @@ ComPtr<ID3D11Texture2D> AsTexture2D(ID3D11Resource* resource)
 }
 
 InputTexture::Result InputTexture::View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource,
-                        const char* what, ComPtr<ID3D11ShaderResourceView>& view, std::string& error)
+                                        const char* what, Holds holds, ComPtr<ID3D11ShaderResourceView>& view,
+                                        std::string& error)
 {
     ComPtr<ID3D11Texture2D> texture = AsTexture2D(resource);
     if (!texture) {
@@ -116,6 +127,16 @@ InputTexture::Result InputTexture::View(ID3D11Device* device, ID3D11DeviceContex
     D3D11_TEXTURE2D_DESC desc{};
     texture->GetDesc(&desc);
     const bool multisampled = desc.SampleDesc.Count > 1;
+    const DXGI_FORMAT readAs = ReadableFormat(desc.Format);
+    if (IsIntegerFormat(readAs)) {
+        error = std::string("the ") + what + " texture has an integer format; give a float or normalised one";
+        return Result::refused;
+    }
+    if (holds == Holds::vectors && !IsFloatFormat(readAs)) {
+        error = std::string("the ") + what + " texture's format is not a signed float format (R16G16_FLOAT or "
+                                             "R32G32_FLOAT, for example)";
+        return Result::refused;
+    }
     if (multisampled && IsDepthFormat(desc.Format)) {
         error = std::string("the ") + what + " texture is multisampled; depth cannot be resolved";
         return Result::refused;

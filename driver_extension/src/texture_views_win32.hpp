@@ -21,11 +21,14 @@ Microsoft::WRL::ComPtr<ID3D11Texture2D> AsTexture2D(ID3D11Resource* resource);
 class InputTexture {
 public:
     enum class Result { ok, refused, failed };
+    // What the shaders make of the texels: integer formats read as garbage
+    // everywhere, and motion vectors need signed floats.
+    enum class Holds { values, vectors };
 
     // refused: the texture cannot be read at all (the game's mistake); failed:
     // our own copy of it (or its view) could not be made. `error` says which.
     Result View(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Resource* resource, const char* what,
-              Microsoft::WRL::ComPtr<ID3D11ShaderResourceView>& view, std::string& error);
+                Holds holds, Microsoft::WRL::ComPtr<ID3D11ShaderResourceView>& view, std::string& error);
 
 private:
     Microsoft::WRL::ComPtr<ID3D11Texture2D> copy_;

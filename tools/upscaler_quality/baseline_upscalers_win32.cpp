@@ -60,7 +60,7 @@ float4 PSBicubic(float4 pos : SV_Position) : SV_Target
     float2 w0; float2 w1; float2 w2; float2 w3;
     CR_WEIGHTS(t, w0, w1, w2, w3)
     float4 result = ROW(-1) * w0.y + ROW(0) * w1.y + ROW(1) * w2.y + ROW(2) * w3.y;
-    return saturate(result);
+    return max(result, float4(0.0, 0.0, 0.0, 0.0)); // HDR outputs keep values above 1
 }
 )";
 

@@ -106,11 +106,13 @@ vorx_result_t VorxContext::Execute(const vorx_d3d11_execute_params_t& params)
     return library_.execute(ext_, driver_, &params);
 }
 
-bool FrameTextures::Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h)
+bool FrameTextures::Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h, bool floatColor)
 {
     width = w;
     height = h;
-    color = Texture(device, width, height, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE);
+    hdr = floatColor;
+    color = Texture(device, width, height, hdr ? DXGI_FORMAT_R32G32B32A32_FLOAT : DXGI_FORMAT_R8G8B8A8_UNORM,
+                    D3D11_BIND_SHADER_RESOURCE);
     motion = Texture(device, width, height, DXGI_FORMAT_R32G32_FLOAT, D3D11_BIND_SHADER_RESOURCE);
     depth = Texture(device, width, height, DXGI_FORMAT_R32_FLOAT, D3D11_BIND_SHADER_RESOURCE);
     return color && motion && depth && SUCCEEDED(device->CreateShaderResourceView(color.Get(), nullptr, &colorView));
@@ -118,17 +120,25 @@ bool FrameTextures::Create(ID3D11Device* device, std::uint32_t w, std::uint32_t 
 
 void FrameTextures::Upload(ID3D11DeviceContext* context, const scene::InputFrame& frame)
 {
-    context->UpdateSubresource(color.Get(), 0, nullptr, frame.rgba.data(), frame.width * 4, 0);
-    context->UpdateSubresource(motion.Get(), 0, nullptr, frame.motion.data(), frame.width * 8, 0);
-    context->UpdateSubresource(depth.Get(), 0, nullptr, frame.depth.data(), frame.width * 4, 0);
+    // A smaller frame goes into the top-left corner (dynamic resolution).
+    const D3D11_BOX area{0, 0, 0, frame.width, frame.height, 1};
+    if (hdr) {
+        context->UpdateSubresource(color.Get(), 0, &area, frame.rgbaFloat.data(), frame.width * 16, 0);
+    } else {
+        context->UpdateSubresource(color.Get(), 0, &area, frame.rgba.data(), frame.width * 4, 0);
+    }
+    context->UpdateSubresource(motion.Get(), 0, &area, frame.motion.data(), frame.width * 8, 0);
+    context->UpdateSubresource(depth.Get(), 0, &area, frame.depth.data(), frame.width * 4, 0);
 }
 
-bool OutputTexture::Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h)
+bool OutputTexture::Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h, bool floatFormat)
 {
     width = w;
     height = h;
-    texture = Texture(device, w, h, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
-    staging = Texture(device, w, h, DXGI_FORMAT_R8G8B8A8_UNORM, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
+    hdr = floatFormat;
+    const DXGI_FORMAT format = hdr ? DXGI_FORMAT_R32G32B32A32_FLOAT : DXGI_FORMAT_R8G8B8A8_UNORM;
+    texture = Texture(device, w, h, format, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    staging = Texture(device, w, h, format, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
     return texture && staging && SUCCEEDED(device->CreateRenderTargetView(texture.Get(), nullptr, &view));
 }
 
@@ -143,8 +153,11 @@ scene::Picture OutputTexture::Read(ID3D11DeviceContext* context)
     if (FAILED(context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped))) return picture;
     for (std::uint32_t y = 0; y < height; ++y) {
         const auto* row = static_cast<const std::uint8_t*>(mapped.pData) + std::size_t{y} * mapped.RowPitch;
+        const auto* floats = reinterpret_cast<const float*>(row);
         for (std::uint32_t x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) picture.rgb[(std::size_t{y} * width + x) * 3 + c] = row[x * 4 + c] / 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                picture.rgb[(std::size_t{y} * width + x) * 3 + c] = hdr ? floats[x * 4 + c] : row[x * 4 + c] / 255.0f;
+            }
         }
     }
     context->Unmap(staging.Get(), 0);

@@ -69,20 +69,23 @@ struct FrameTextures {
     ComPtr<ID3D11ShaderResourceView> colorView;
 
     std::uint32_t width = 0, height = 0;
+    bool hdr = false; // 32-bit float colour instead of 8-bit
 
-    bool Create(ID3D11Device* device, std::uint32_t width, std::uint32_t height);
+    bool Create(ID3D11Device* device, std::uint32_t width, std::uint32_t height, bool floatColor = false);
+    // The frame may be smaller than the textures: it fills their top-left corner.
     void Upload(ID3D11DeviceContext* context, const scene::InputFrame& frame);
     std::uint32_t InputWidth() const { return width; }
     std::uint32_t InputHeight() const { return height; }
 };
 
-// An 8-bit RGBA output that can be rendered to and read back.
+// An 8-bit (or 32-bit float) RGBA output that can be rendered to and read back.
 struct OutputTexture {
     ComPtr<ID3D11Texture2D> texture, staging;
     ComPtr<ID3D11RenderTargetView> view;
     std::uint32_t width = 0, height = 0;
+    bool hdr = false;
 
-    bool Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h);
+    bool Create(ID3D11Device* device, std::uint32_t w, std::uint32_t h, bool floatFormat = false);
     scene::Picture Read(ID3D11DeviceContext* context);
 };
 

@@ -70,6 +70,15 @@ void ToScreen(const SceneOptions& o, const Pose& p, float u, float v, float& x, 
     y = -s * du + c * dv + cy;
 }
 
+float DepthAt(const SceneOptions& o, bool disc, float y)
+{
+    if (o.depth == DepthConvention::linear) return disc ? 0.3f : 0.7f;
+    const float distance = disc ? 3.0f : 7.0f + 4.0f * y / o.height;
+    constexpr float nearPlane = 0.1f, farPlane = 1000.0f;
+    if (o.depth == DepthConvention::reversed) return nearPlane / distance;
+    return farPlane / (farPlane - nearPlane) * (1.0f - nearPlane / distance);
+}
+
 } // namespace
 
 Pose PoseAt(const SceneOptions& o, int frame)
@@ -82,7 +91,7 @@ Pose PoseAt(const SceneOptions& o, int frame)
     const float d = t * o.discSpeed;
     p.discX = o.width * (0.5f + 0.3f * std::sin(d * 0.045f));
     p.discY = o.height * (0.5f + 0.25f * std::sin(d * 0.07f + 0.8f));
-    p.discAngle = 0.03f * t;
+    p.discAngle = o.discTurnSpeed * t;
     return p;
 }
 
@@ -95,10 +104,10 @@ Shade ShadeAt(const SceneOptions& o, const Pose& now, const Pose& previous, floa
         const float c = std::cos(now.discAngle), s = std::sin(now.discAngle);
         const float lx = c * dx + s * dy, ly = -s * dx + c * dy;
         const bool stripe = Fract(lx / 6.0f) < 0.5f;
-        shade.r = stripe ? 0.9f : 0.15f;
-        shade.g = stripe ? 0.25f : 0.1f;
-        shade.b = stripe ? 0.2f : 0.45f + 0.002f * ly;
-        shade.depth = 0.3f;
+        shade.r = (stripe ? 0.9f : 0.15f) * o.hdrScale;
+        shade.g = (stripe ? 0.25f : 0.1f) * o.hdrScale;
+        shade.b = (stripe ? 0.2f : 0.45f + 0.002f * ly) * o.hdrScale;
+        shade.depth = DepthAt(o, true, y);
         const float pc = std::cos(previous.discAngle), ps = std::sin(previous.discAngle);
         const float px = previous.discX + pc * lx - ps * ly;
         const float py = previous.discY + ps * lx + pc * ly;
@@ -110,10 +119,10 @@ Shade ShadeAt(const SceneOptions& o, const Pose& now, const Pose& previous, floa
     ToWorld(o, now, x, y, u, v);
     float rgb[3];
     Ground(u, v, rgb);
-    shade.r = rgb[0];
-    shade.g = rgb[1];
-    shade.b = rgb[2];
-    shade.depth = 0.7f;
+    shade.r = rgb[0] * o.hdrScale;
+    shade.g = rgb[1] * o.hdrScale;
+    shade.b = rgb[2] * o.hdrScale;
+    shade.depth = DepthAt(o, false, y);
     float px = 0.0f, py = 0.0f;
     ToScreen(o, previous, u, v, px, py);
     shade.mvX = px - x;
@@ -153,6 +162,7 @@ InputFrame RenderInput(const SceneOptions& o, const Pose& now, const Pose& previ
     frame.width = width;
     frame.height = height;
     frame.rgba.resize(std::size_t{width} * height * 4);
+    frame.rgbaFloat.resize(std::size_t{width} * height * 4);
     frame.motion.resize(std::size_t{width} * height * 2);
     frame.depth.resize(std::size_t{width} * height);
     const float toOutX = o.width / static_cast<float>(width);
@@ -167,6 +177,8 @@ InputFrame RenderInput(const SceneOptions& o, const Pose& now, const Pose& previ
                     static_cast<std::uint8_t>(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f));
             }
             frame.rgba[i * 4 + 3] = 255;
+            for (int c = 0; c < 3; ++c) frame.rgbaFloat[i * 4 + c] = rgb[c];
+            frame.rgbaFloat[i * 4 + 3] = 1.0f;
             frame.motion[i * 2] = s.mvX / toOutX;
             frame.motion[i * 2 + 1] = s.mvY / toOutY;
             frame.depth[i] = s.depth;

@@ -19,6 +19,12 @@ struct Pose {
     float discX = 0.0f, discY = 0.0f, discAngle = 0.0f;
 };
 
+// How depth is written: linear (0.3 on the disc, 0.7 behind it), or
+// hyperbolic from view distances (disc 3, ground 7 to 11 from top to bottom,
+// near plane 0.1): standard (0 near, 1 at the far plane 1000) or reversed with
+// an infinite far plane (1 near, 0 at infinity).
+enum class DepthConvention { linear, hyperbolic, reversed };
+
 struct SceneOptions {
     float width = 512.0f, height = 288.0f; // output pixels
     float panSpeedX = 1.3f, panSpeedY = 0.55f, turnSpeed = 0.004f;
@@ -26,13 +32,16 @@ struct SceneOptions {
     bool disc = true;
     float discRadius = 46.0f;
     float discSpeed = 1.0f;
+    float discTurnSpeed = 0.03f; // radians per frame
+    DepthConvention depth = DepthConvention::linear;
+    float hdrScale = 1.0f; // every colour times this (HDR runs)
 };
 
 Pose PoseAt(const SceneOptions& options, int frame);
 
 struct Shade {
     float r, g, b;
-    float depth;    // 0.3 on the disc, 0.7 behind it (smaller is nearer)
+    float depth;    // as SceneOptions::depth says
     float mvX, mvY; // output pixels, previous minus current
 };
 
@@ -51,7 +60,8 @@ Picture RenderTruth(const SceneOptions& options, const Pose& pose, int samplesPe
 // centre plus the jitter (input pixels), with motion vectors in input pixels.
 struct InputFrame {
     std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;  // 8-bit
+    std::vector<std::uint8_t> rgba;  // 8-bit, clamped
+    std::vector<float> rgbaFloat;    // unclamped (HDR)
     std::vector<float> motion;       // x, y pairs
     std::vector<float> depth;
 };

@@ -80,6 +80,10 @@ enum vorx_init_flag {
     VORX_INIT_FLAG_NONE = 0,
     /* Motion vectors are given at output resolution; no depth texture then. */
     VORX_INIT_FLAG_HIGH_RES_MV = 0x1,
+    /* The depth texture is reversed: 1 at the near plane, 0 at infinity or the
+       far plane (hyperbolic or linear). Without it depth is standard: 0 near,
+       1 far. No near or far planes are needed either way. */
+    VORX_INIT_FLAG_REVERSED_DEPTH = 0x2,
     /* The exposure comes from a 1x1 texture instead of exposureScale. */
     VORX_INIT_FLAG_EXPOSURE_SCALE_TEXTURE = 0x4,
     /* The game marks pixels that must follow the current frame closely. */

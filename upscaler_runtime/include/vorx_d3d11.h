@@ -7,6 +7,20 @@
  *   vorxGetInputResolution(ctx, &out, quality, &in);   render the scene at this size
  *   vorxD3D11Execute(ctx, &exec);              every frame, on the immediate context
  *   vorxDestroyContext(ctx);
+ *
+ * Integration:
+ *   - Jitter: a Halton (2, 3) sequence of about 8 * scale * scale points per
+ *     cycle (8 at 1x, 18 at 1.5x, 32 at 2x, 43 at 2.3x, 72 at 3x), where scale
+ *     is output width / input width, so that every output pixel is covered.
+ *   - Texture mip bias: log2(input width / output width) (-1 at 2x), so that
+ *     textures keep the detail of the output resolution.
+ *   - Threads: vorxD3D11Execute records on the device's immediate context; call
+ *     it on the thread that owns that context, or have the other threads take
+ *     the device's ID3D11Multithread lock (the library takes it around its
+ *     work). Create and destroy contexts from one thread at a time, and use
+ *     each context from one thread at a time.
+ *   - Depth: standard (0 near, 1 far) or reversed with
+ *     VORX_INIT_FLAG_REVERSED_DEPTH; hyperbolic or linear; no planes needed.
  */
 #ifndef VORX_D3D11_H
 #define VORX_D3D11_H
@@ -40,8 +54,13 @@ typedef struct vorx_d3d11_execute_params {
        They carry no jitter: the same surface point gives the same vector whatever
        the frame's jitter. */
     ID3D11Resource* pVelocityTexture;
-    /* Needed unless VORX_INIT_FLAG_HIGH_RES_MV; must be NULL with it. Smaller is
-       nearer (0 near, 1 far); reversed depth is not supported. */
+    /* Needed unless VORX_INIT_FLAG_HIGH_RES_MV; must be NULL with it. Standard
+       depth (0 near, 1 far) or, with VORX_INIT_FLAG_REVERSED_DEPTH, reversed
+       depth (1 near, 0 far); hyperbolic (straight from the depth buffer) or
+       linear, float or normalised (D32, D24S8, D16 and their typeless forms).
+       With VORX_INIT_FLAG_HIGH_RES_MV there is no depth: the history then
+       follows each pixel's own vector and no uncovered ground is detected
+       (the responsive mask can mark it). */
     ID3D11Resource* pDepthTexture;
     /* Needed with VORX_INIT_FLAG_EXPOSURE_SCALE_TEXTURE, NULL otherwise. */
     ID3D11Resource* pExposureScaleTexture;

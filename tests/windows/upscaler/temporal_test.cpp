@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -194,6 +195,248 @@ TEST_F(Temporal, DisoccludedRegionDoesNotGhost)
     EXPECT_LT(oursError / count, 1.2 * spatialError / count) << count << " pixels";
 }
 
+// Frames of a moving scene through a context of their own and, for the
+// same jittered frames, through a bilinear resize; each frame's two pictures
+// and the truth go to `score` from frame `from` on.
+struct SequenceRun {
+    scene::SceneOptions scene;
+    std::uint32_t preset = VORX_QUALITY_SETTING_PERFORMANCE;
+    std::uint32_t flags = 0;
+    int frames = 24;
+    // Input size of each frame (dynamic resolution); {0, 0}: the preset's.
+    std::function<vorx_2d_t(int frame, vorx_2d_t preset)> inputSize;
+};
+
+using FrameScore = std::function<void(int frame, const scene::Picture& ours, const scene::Picture& bilinear,
+                                      const scene::Picture& truth)>;
+
+void RunSequence(ID3D11Device* device, const quality::DriverLibrary& library, const SequenceRun& run, int from,
+                 const FrameScore& score)
+{
+    ComPtr<ID3D11DeviceContext> context;
+    device->GetImmediateContext(&context);
+    quality::VorxContext vorx(library, device);
+    ASSERT_TRUE(vorx.Ready());
+    ASSERT_EQ(vorx.Init(kOutW, kOutH, run.preset, run.flags), 0);
+    const vorx_2d_t presetSize = vorx.InputSize();
+    quality::FrameTextures input;
+    ASSERT_TRUE(input.Create(device, presetSize.x, presetSize.y));
+    quality::OutputTexture ours, spatial;
+    ASSERT_TRUE(ours.Create(device, kOutW, kOutH));
+    ASSERT_TRUE(spatial.Create(device, kOutW, kOutH));
+    baseline::SpatialUpscaler bilinear(device, baseline::Filter::bilinear);
+    const int phases = static_cast<int>(8.0f * kOutW * kOutW / float(presetSize.x * presetSize.x) + 0.5f);
+    for (int frame = 0; frame < run.frames; ++frame) {
+        const vorx_2d_t in = run.inputSize ? run.inputSize(frame, presetSize) : presetSize;
+        float jx = 0.0f, jy = 0.0f;
+        scene::HaltonJitter(frame, phases, jx, jy);
+        const scene::Pose now = scene::PoseAt(run.scene, frame);
+        const scene::Pose previous = scene::PoseAt(run.scene, frame > 0 ? frame - 1 : 0);
+        input.Upload(context.Get(), scene::RenderInput(run.scene, now, previous, in.x, in.y, jx, jy));
+        vorx_d3d11_execute_params_t exec{};
+        exec.pColorTexture = input.color.Get();
+        exec.pVelocityTexture = input.motion.Get();
+        exec.pDepthTexture = input.depth.Get();
+        exec.pOutputTexture = ours.texture.Get();
+        exec.jitterOffsetX = jx;
+        exec.jitterOffsetY = jy;
+        exec.exposureScale = 1.0f;
+        exec.resetHistory = frame == 0 ? 1 : 0;
+        exec.inputWidth = in.x;
+        exec.inputHeight = in.y;
+        ASSERT_EQ(vorx.Execute(exec), 0) << "frame " << frame;
+        if (frame < from) continue;
+        std::string error;
+        // The bilinear resize reads the frame's area of the texture: the
+        // texture is made at the preset's size, which every frame fills here
+        // unless it is smaller (then only its own area is looked at).
+        ASSERT_TRUE(bilinear.Run(input.colorView.Get(), in.x, in.y, spatial.view.Get(), kOutW, kOutH, jx, jy, error))
+            << error;
+        score(frame, ours.Read(context.Get()), spatial.Read(context.Get()),
+              scene::RenderTruth(run.scene, now, 4));
+    }
+}
+
+// Mean absolute error of pictures over the pixels `where` picks, summed over frames.
+struct RegionError {
+    double ours = 0.0, bilinear = 0.0;
+    int pixels = 0;
+    void Add(const scene::Picture& o, const scene::Picture& b, const scene::Picture& truth, std::uint32_t x,
+             std::uint32_t y)
+    {
+        const scene::Rect pixel{x, y, x + 1, y + 1};
+        ours += scene::MeanAbsoluteError(o, truth, pixel);
+        bilinear += scene::MeanAbsoluteError(b, truth, pixel);
+        ++pixels;
+    }
+    double Ours() const { return ours / std::max(pixels, 1); }
+    double Bilinear() const { return bilinear / std::max(pixels, 1); }
+};
+
+bool InDisc(const scene::SceneOptions& o, const scene::Pose& p, float x, float y, float margin)
+{
+    const float dx = x - p.discX, dy = y - p.discY;
+    const float r = o.discRadius + margin;
+    return dx * dx + dy * dy < r * r;
+}
+
+// Ground the disc uncovered during the last `age` frames (it covered the
+// ground's point then, and is well clear of it now), and ground that has been
+// in view, far from the disc, for all of them.
+struct GroundRegions {
+    RegionError uncovered, settled;
+};
+
+FrameScore ScoreGround(const scene::SceneOptions& o, int age, GroundRegions& regions)
+{
+    return [&o, age, &regions](int frame, const scene::Picture& ours, const scene::Picture& bilinear,
+                               const scene::Picture& truth) {
+        const scene::Pose now = scene::PoseAt(o, frame);
+        for (std::uint32_t y = 2; y + 2 < kOutH; ++y) {
+            for (std::uint32_t x = 2; x + 2 < kOutW; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                if (InDisc(o, now, px, py, 2.5f)) continue;
+                bool uncovered = false, nearDisc = false;
+                for (int back = 1; back <= age; ++back) {
+                    const scene::Pose before = scene::PoseAt(o, std::max(frame - back, 0));
+                    // Where this point of the ground was in that frame.
+                    const scene::Shade s = scene::ShadeAt(o, now, before, px, py);
+                    const float bx = px + s.mvX, by = py + s.mvY;
+                    uncovered = uncovered || InDisc(o, before, bx, by, -1.5f);
+                    nearDisc = nearDisc || InDisc(o, before, bx, by, 6.0f) || bx < 3.0f || by < 3.0f ||
+                               bx > kOutW - 3.0f || by > kOutH - 3.0f;
+                }
+                if (uncovered) regions.uncovered.Add(ours, bilinear, truth, x, y);
+                else if (!nearDisc) regions.settled.Add(ours, bilinear, truth, x, y);
+            }
+        }
+    };
+}
+
+// The disc uncovers ground while the camera pans, whatever the depth
+// buffer's convention: the uncovered ground shows no trail of the disc (no
+// worse than a resize of the frame alone) while the ground in view all along
+// keeps its history (clearly better than that). Negated motion vectors lose
+// the settled ground's history; without a working depth test the disc's
+// colours stay in the uncovered ground.
+TEST(TemporalScenes, UncoveredGroundShowsNoTrailForEveryDepthConvention)
+{
+    ComPtr<ID3D11Device> device = quality::CreateDevice();
+    ASSERT_TRUE(device);
+    quality::DriverLibrary library;
+    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+    const struct Case {
+        const char* what;
+        scene::DepthConvention depth;
+        std::uint32_t flags;
+    } cases[] = {{"linear", scene::DepthConvention::linear, 0},
+                 {"hyperbolic", scene::DepthConvention::hyperbolic, 0},
+                 {"reversed", scene::DepthConvention::reversed, VORX_INIT_FLAG_REVERSED_DEPTH}};
+    for (const Case& c : cases) {
+        SequenceRun run;
+        run.scene.width = static_cast<float>(kOutW);
+        run.scene.height = static_cast<float>(kOutH);
+        run.scene.discRadius = 18.0f;
+        run.scene.discSpeed = 3.0f;
+        run.scene.depth = c.depth;
+        run.flags = c.flags;
+        run.frames = 28;
+        GroundRegions regions;
+        RunSequence(device.Get(), library, run, 12, ScoreGround(run.scene, 3, regions));
+        ASSERT_GT(regions.uncovered.pixels, 100) << c.what;
+        ASSERT_GT(regions.settled.pixels, 1000) << c.what;
+        EXPECT_LT(regions.uncovered.Ours(), 1.0 * regions.uncovered.Bilinear())
+            << c.what << ": uncovered ground, " << regions.uncovered.pixels << " pixels";
+        EXPECT_LT(regions.settled.Ours(), 0.8 * regions.settled.Bilinear()) << c.what << ": settled ground";
+    }
+}
+
+// Only the disc turns, fast, in place: its every pixel moves a little, and
+// each by its own vector, so history taken along a neighbour's vector smears
+// the stripes.
+TEST(TemporalScenes, TurningObjectDoesNotSmear)
+{
+    ComPtr<ID3D11Device> device = quality::CreateDevice();
+    ASSERT_TRUE(device);
+    quality::DriverLibrary library;
+    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+    SequenceRun run;
+    run.scene.width = static_cast<float>(kOutW);
+    run.scene.height = static_cast<float>(kOutH);
+    run.scene.panSpeedX = run.scene.panSpeedY = run.scene.turnSpeed = 0.0f;
+    run.scene.discSpeed = 0.0f;
+    run.scene.discRadius = 40.0f;
+    run.scene.discTurnSpeed = 0.06f;
+    run.frames = 24;
+    RegionError disc;
+    RunSequence(device.Get(), library, run, 8,
+                [&](int frame, const scene::Picture& ours, const scene::Picture& bilinear, const scene::Picture& truth) {
+                    const scene::Pose now = scene::PoseAt(run.scene, frame);
+                    for (std::uint32_t y = 0; y < kOutH; ++y) {
+                        for (std::uint32_t x = 0; x < kOutW; ++x) {
+                            if (InDisc(run.scene, now, x + 0.5f, y + 0.5f, -3.0f)) disc.Add(ours, bilinear, truth, x, y);
+                        }
+                    }
+                });
+    ASSERT_GT(disc.pixels, 1000);
+    EXPECT_LT(disc.Ours(), 0.75 * disc.Bilinear()) << disc.Ours() << " against bilinear " << disc.Bilinear();
+}
+
+// The first frame after a reset, at every preset's scale: no pixel is left
+// to the cleared history, so the picture is no worse than a bilinear resize
+// of the same frame (at 3x most output pixels have no sample within reach).
+TEST(TemporalScenes, FirstFrameAfterResetIsNoWorseThanBilinear)
+{
+    ComPtr<ID3D11Device> device = quality::CreateDevice();
+    ASSERT_TRUE(device);
+    quality::DriverLibrary library;
+    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+    for (std::uint32_t preset : {VORX_QUALITY_SETTING_ULTRA_PERFORMANCE, VORX_QUALITY_SETTING_PERFORMANCE,
+                                 VORX_QUALITY_SETTING_QUALITY}) {
+        SequenceRun run;
+        run.scene.width = static_cast<float>(kOutW);
+        run.scene.height = static_cast<float>(kOutH);
+        run.preset = preset;
+        run.frames = 1;
+        double ours = 0.0, spatial = 0.0;
+        int worst = 0;
+        RunSequence(device.Get(), library, run, 0,
+                    [&](int, const scene::Picture& o, const scene::Picture& b, const scene::Picture& truth) {
+                        ours = scene::Psnr(o, truth);
+                        spatial = scene::Psnr(b, truth);
+                        worst = MaxDifference(o, b);
+                    });
+        EXPECT_GT(ours, spatial - 0.1) << "preset " << preset;
+        // No dark grid: nowhere far from what the frame itself shows.
+        EXPECT_LT(worst, 128) << "preset " << preset;
+    }
+}
+
+// Dynamic resolution: the input size changes every frame; the uncovered
+// ground is found as well as at a fixed size.
+TEST(TemporalScenes, InputSizeChangingEveryFrameKeepsFindingUncoveredGround)
+{
+    ComPtr<ID3D11Device> device = quality::CreateDevice();
+    ASSERT_TRUE(device);
+    quality::DriverLibrary library;
+    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+    SequenceRun run;
+    run.scene.width = static_cast<float>(kOutW);
+    run.scene.height = static_cast<float>(kOutH);
+    run.scene.discRadius = 18.0f;
+    run.scene.discSpeed = 3.0f;
+    run.frames = 28;
+    GroundRegions fixed, changing;
+    RunSequence(device.Get(), library, run, 12, ScoreGround(run.scene, 3, fixed));
+    run.inputSize = [](int frame, vorx_2d_t size) {
+        return frame % 2 == 0 ? size : vorx_2d_t{size.x - 2, size.y - 1};
+    };
+    RunSequence(device.Get(), library, run, 12, ScoreGround(run.scene, 3, changing));
+    ASSERT_GT(fixed.uncovered.pixels, 100);
+    EXPECT_LT(changing.uncovered.Ours(), 1.1 * fixed.uncovered.Ours())
+        << changing.uncovered.Ours() << " against " << fixed.uncovered.Ours() << " at a fixed size";
+}
+
 TEST_F(Temporal, ProfilingReportsMeasuredFramesOrNone)
 {
     for (int frame = 0; frame < 4; ++frame) Frame(frame, frame == 0);
@@ -371,16 +614,34 @@ TEST_F(Temporal, OutputsThatCannotBeWrittenAreRefused)
 
 // Run with d3dcompiler_47 disabled (WINEDLLOVERRIDES): a missing system piece is
 // "unexpected", never "invalid argument", and nothing is thrown at the caller.
-TEST_F(Temporal, NoShaderCompilerIsUnexpected)
+// The shaders are made by Init, so Init is the call that says so (and no
+// frame is ever upscaled without them).
+TEST(TemporalCompiler, NoShaderCompilerIsUnexpectedAtInit)
 {
     HMODULE compiler = LoadLibraryW(L"d3dcompiler_47.dll");
     if (compiler != nullptr) {
         FreeLibrary(compiler);
         GTEST_SKIP() << "the shader compiler is present";
     }
-    input_.Upload(context_.Get(), scene::RenderInput(scene_, scene::PoseAt(scene_, 0), scene::PoseAt(scene_, 0),
-                                                     kOutW / 2, kOutH / 2, 0.0f, 0.0f));
-    EXPECT_EQ(vorx_->Execute(Params(output_.texture.Get())), VORX_RESULT_ERROR_UNEXPECTED);
+    ComPtr<ID3D11Device> device = quality::CreateDevice();
+    ASSERT_TRUE(device);
+    ComPtr<ID3D11DeviceContext> context;
+    device->GetImmediateContext(&context);
+    quality::DriverLibrary library;
+    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+    quality::VorxContext vorx(library, device.Get());
+    ASSERT_TRUE(vorx.Ready());
+    EXPECT_EQ(vorx.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), VORX_RESULT_ERROR_UNEXPECTED);
+    quality::FrameTextures input;
+    ASSERT_TRUE(input.Create(device.Get(), kOutW / 2, kOutH / 2));
+    quality::OutputTexture output;
+    ASSERT_TRUE(output.Create(device.Get(), kOutW, kOutH));
+    vorx_d3d11_execute_params_t exec{};
+    exec.pColorTexture = input.color.Get();
+    exec.pVelocityTexture = input.motion.Get();
+    exec.pDepthTexture = input.depth.Get();
+    exec.pOutputTexture = output.texture.Get();
+    EXPECT_EQ(vorx.Execute(exec), VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT);
 }
 
 // The variant of the library whose every allocation fails after a given

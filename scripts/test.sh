@@ -7,7 +7,7 @@
 # The sanitizer tree runs every test of the plain native tree, which is for building by hand.
 # The Windows tree is the longest road (its build, then Wine), so it has the machine first;
 # the two native trees are built and tested beside it at the lowest priority, on the cores
-# that Wine's waiting leaves idle.
+# that Wine's waiting leaves idle. The few end-to-end tests that rest on timing come last, alone.
 # Every suite runs even when an earlier one fails; the exit code tells whether all passed.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,9 +19,10 @@ JOBS="${VANDRELS_JOBS:-2}"
 failures="$ROOT/build/test-failures"
 : >"$failures"
 
-# suite PRESET: builds the tree (output in build/PRESET.log) and runs its tests.
+# suite PRESET [CTEST ARGS...]: builds the tree (output in build/PRESET.log) and runs its tests.
 suite() {
   local preset="$1"
+  shift
   echo "=== $preset: build"
   if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$JOBS"; } >"$ROOT/build/$preset.log" 2>&1; then
     tail -40 "$ROOT/build/$preset.log"
@@ -29,7 +30,7 @@ suite() {
     return
   fi
   echo "=== $preset: test"
-  ctest --preset "$preset" -j "$JOBS" || echo "$preset" >>"$failures"
+  ctest --preset "$preset" -j "$JOBS" "$@" || echo "$preset" >>"$failures"
 }
 
 (
@@ -39,9 +40,14 @@ suite() {
 ) >"$ROOT/build/native-suites.log" 2>&1 &
 native=$!
 
-suite windows
+suite windows -LE timed
 wait "$native"
 cat "$ROOT/build/native-suites.log"
+# The end-to-end files whose checks rest on timing, with the machine to themselves.
+if ! grep -qx "windows (build)" "$failures"; then
+  echo "=== windows: timed tests"
+  ctest --preset windows -L timed || echo "windows (timed)" >>"$failures"
+fi
 
 if [ -s "$failures" ]; then
   echo "FAILED: $(paste -sd' ' "$failures")"

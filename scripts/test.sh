@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds every tree and runs every test:
-#   native       pure logic and headless GUI tests (g++)
-#   native-asan  the same under AddressSanitizer and UndefinedBehaviorSanitizer
-#   fuzz         libFuzzer targets for a fixed number of runs (clang)
 #   windows      Windows unit tests and end-to-end tests under Wine + Xvfb
+#   native-asan  pure logic and headless GUI tests (g++) under AddressSanitizer and
+#                UndefinedBehaviorSanitizer
+#   fuzz         libFuzzer targets for a fixed number of runs (clang)
+# The sanitizer tree runs every test of the plain native tree, which is for building by hand.
+# The Windows tree is the longest road (its build, then Wine), so it has the machine first;
+# the two native trees are built and tested beside it at the lowest priority, on the cores
+# that Wine's waiting leaves idle. The few end-to-end tests that rest on timing come last, alone.
 # Every suite runs even when an earlier one fails; the exit code tells whether all passed.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,21 +16,41 @@ bash scripts/setup.sh || exit 1
 
 mkdir -p "$ROOT/build"
 JOBS="${VANDRELS_JOBS:-2}"
-failed=()
-for preset in native native-asan fuzz windows; do
+failures="$ROOT/build/test-failures"
+: >"$failures"
+
+# suite PRESET [CTEST ARGS...]: builds the tree (output in build/PRESET.log) and runs its tests.
+suite() {
+  local preset="$1"
+  shift
   echo "=== $preset: build"
   if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$JOBS"; } >"$ROOT/build/$preset.log" 2>&1; then
     tail -40 "$ROOT/build/$preset.log"
-    failed+=("$preset (build)")
-    continue
+    echo "$preset (build)" >>"$failures"
+    return
   fi
   echo "=== $preset: test"
-  ctest --preset "$preset" -j "$JOBS" || failed+=("$preset")
-done
+  ctest --preset "$preset" -j "$JOBS" "$@" || echo "$preset" >>"$failures"
+}
 
+(
+  renice -n 19 -p "$BASHPID" >/dev/null
+  suite native-asan
+  suite fuzz
+) >"$ROOT/build/native-suites.log" 2>&1 &
+native=$!
 
-if [ "${#failed[@]}" -gt 0 ]; then
-  echo "FAILED: ${failed[*]}"
+suite windows -LE timed
+wait "$native"
+cat "$ROOT/build/native-suites.log"
+# The end-to-end files whose checks rest on timing, with the machine to themselves.
+if ! grep -qx "windows (build)" "$failures"; then
+  echo "=== windows: timed tests"
+  ctest --preset windows -L timed || echo "windows (timed)" >>"$failures"
+fi
+
+if [ -s "$failures" ]; then
+  echo "FAILED: $(paste -sd' ' "$failures")"
   exit 1
 fi
 echo "All test suites passed."

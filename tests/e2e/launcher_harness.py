@@ -11,6 +11,7 @@ A test typically does:
         assert shot.client_pixel(launcher, 10, 10) == (0x0b, 0x09, 0x09)
         assert launcher.close() == 0
 """
+import fcntl
 import os
 import shutil
 import subprocess
@@ -22,6 +23,8 @@ BUILD = Path(os.environ["VANDRELS_BUILD_DIR"])
 SCRIPTS = Path(os.environ["VANDRELS_SCRIPTS_DIR"])
 LAUNCHER_EXE = BUILD / "launcher" / "VandrelsLauncher.exe"
 STAND_IN_GAME = BUILD / "stand_ins" / "game" / "Vandrels.exe"
+STAND_IN_NVAPI = BUILD / "stand_ins" / "nvapi" / "nvapi64.dll"
+STAND_IN_XINPUT = BUILD / "stand_ins" / "xinput" / "xinput1_4.dll"
 WINTOOL = BUILD / "tests" / "e2e" / "wintool.exe"
 WORK = BUILD / "e2e-work"
 SCREENSHOTS = BUILD / "screenshots"
@@ -73,6 +76,18 @@ class Session:
         env.setdefault("WINEDEBUG", "-all")
         self.env = env
 
+    def install_stand_ins(self):
+        """Puts the stand-in driver and controller libraries into the prefix's system folder,
+        where Windows keeps its own. The driver's stays inert unless a process is given
+        NVAPI_STANDIN_STORE; the controller's is loaded only by a process that prefers it
+        (WINEDLLOVERRIDES=xinput1_4=n,b), so every other test keeps Wine's own XInput."""
+        system = self.folder / "prefix" / "drive_c" / "windows" / "system32"
+        for stand_in in (STAND_IN_NVAPI, STAND_IN_XINPUT):
+            if stand_in.exists() and system.is_dir():
+                installed = system / stand_in.name
+                if not installed.exists() or installed.read_bytes() != stand_in.read_bytes():
+                    shutil.copyfile(stand_in, installed)
+
     def down(self):
         subprocess.run([SCRIPTS / "harness.sh", "down", self.folder], env=self.env, check=False)
 
@@ -109,6 +124,35 @@ class Session:
         path = SCREENSHOTS / f"{name}.png"
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=60)
         return Screenshot(path)
+
+
+_claim = None
+
+
+def claim_session(folders):
+    """Makes the first of these session folders that no other test process holds this
+    process's shared session (waiting while every one is held), brought up with its stand-ins.
+    ctest runs each e2e file as a process of its own and two of them at a time: each takes a
+    session, so that two launchers never share a prefix (it allows one instance), a display
+    (screenshots see the whole screen) or a sound server (tests record what it plays)."""
+    global _claim
+    while _claim is None:
+        for folder in map(Path, folders):
+            folder.mkdir(parents=True, exist_ok=True)
+            lock = open(folder / ".claim", "w")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                lock.close()
+                continue
+            _claim = lock  # held until this process ends
+            os.environ["VANDRELS_HARNESS_DIR"] = str(folder)
+            break
+        else:
+            time.sleep(0.5)
+    session = Session.shared()
+    session.install_stand_ins()
+    return session
 
 
 class Window:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gamefiles/file_copy.hpp"
+#include "gamefiles/leftovers.hpp"
 #include "gamefiles/paths.hpp"
 
 namespace fs = std::filesystem;
@@ -37,15 +38,18 @@ std::string check_image_file(const fs::path& image)
 
 bool place_disc_image(const fs::path& temp, const fs::path& target)
 {
+    // The new image takes its name first: a refused rename (a folder or a file no one may
+    // replace holds the name) then costs the player nothing, and neither does a crash.
+    if (!move_replacing(temp, target)) return false;
     std::vector<fs::path> old_images;
     std::error_code error;
     for (fs::directory_iterator entry(target.parent_path(), error), end; !error && entry != end;
          entry.increment(error)) {
-        if (has_iso_extension(entry->path())) old_images.push_back(entry->path());
+        if (has_iso_extension(entry->path()) && entry->path().filename() != target.filename())
+            old_images.push_back(entry->path().filename());
     }
-    for (const fs::path& old : old_images) {
-        std::error_code ignored;
-        fs::remove(old, ignored);
-    }
-    return move_replacing(temp, target);
+    // An old image the game holds open stays until it can go; the record keeps it from
+    // being taken for the installed one meanwhile.
+    remove_replaced_images(target.parent_path(), std::move(old_images), target.filename());
+    return true;
 }

@@ -30,8 +30,9 @@ std::string image_check_text(const ImageRead& image);
 // image_check_text of a file; empty when it cannot be opened (nothing to say about it).
 std::string check_image_file(const std::filesystem::path& image);
 
-// Puts a complete image, waiting under `temp` in the asset folder, in its place: first every
-// .iso in the folder goes (failures ignored), then `temp` takes the name `target`.
+// Puts a complete image, waiting under `temp` in the asset folder, in its place: first `temp`
+// takes the name `target` (false when refused: then nothing else changed), then every other
+// .iso in the folder goes; one that cannot go now is recorded as replaced (leftovers.hpp).
 bool place_disc_image(const std::filesystem::path& temp, const std::filesystem::path& target);
 
 // --- Windows only -------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "disc_image_maker.hpp"
 #include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/file_copy.hpp"
+#include "gamefiles/leftovers.hpp"
+#include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
 
 namespace fs = std::filesystem;
@@ -122,6 +124,63 @@ TEST_F(Folder, PlacingAnImageRemovesEveryIsoAndRenamesTheWaitingOne)
     EXPECT_EQ(read(assets / "notes.txt"), "chosen");
 
     EXPECT_FALSE(place_disc_image(assets / "gone.iso.part", assets / "gone.iso"));
+}
+
+TEST_F(Folder, ARefusedPlacementCostsNoImage)
+{
+    // A folder holds the new image's name, so the rename is refused: the old image stays.
+    const fs::path assets = root / "assets";
+    write(assets / "Old.iso", "old image");
+    fs::create_directories(assets / "New.iso");
+    write(assets / "New.iso" / "inside", "x");
+    write(assets / "New.iso.part", "new image");
+    EXPECT_FALSE(place_disc_image(assets / "New.iso.part", assets / "New.iso"));
+    EXPECT_EQ(read(assets / "Old.iso"), "old image");
+    EXPECT_EQ(read(assets / "New.iso.part"), "new image");
+    EXPECT_TRUE(read_replaced_images(assets).empty());
+}
+
+TEST_F(Folder, AnOldImageThatCannotGoYetIsRecordedAndNeverTakenForTheInstalledOne)
+{
+    // Natively a non-empty folder named like an image is what cannot be removed.
+    const fs::path assets = root / "assets";
+    fs::create_directories(assets / "Held.iso");
+    write(assets / "Held.iso" / "inside", "x");
+    write(assets / "Old.iso", "old image");
+    write(assets / "New.iso.part", "new image");
+    ASSERT_TRUE(place_disc_image(assets / "New.iso.part", assets / "New.iso"));
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"Held.iso", "New.iso", fs::path(replaced_images_name).string()}));
+    EXPECT_EQ(read_replaced_images(assets), std::vector<fs::path>{"Held.iso"});
+
+    constexpr std::uintmax_t large = 3 << 20;
+    const std::vector<FolderEntry> listing = {{assets / "Held.iso", false, true, large},
+                                              {assets / "New.iso", false, true, large}};
+    EXPECT_EQ(pick_disc_image(listing, read_replaced_images(assets)), assets / "New.iso");
+    EXPECT_EQ(pick_disc_image(listing), assets / "Held.iso") << "listing order without the record";
+
+    // Choosing the held image again makes it the installed one: it is no longer listed.
+    fs::remove_all(assets / "Held.iso" / "inside");
+    fs::remove(assets / "Held.iso");
+    write(assets / "Held.iso.part", "held again");
+    ASSERT_TRUE(place_disc_image(assets / "Held.iso.part", assets / "Held.iso"));
+    EXPECT_TRUE(read_replaced_images(assets).empty());
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"Held.iso"}));
+}
+
+TEST_F(Folder, AStartRemovesOnlyTheLaunchersOwnLeftovers)
+{
+    const fs::path assets = root / "assets", game = root / "game", vkd3d = root / "game" / "launcher" / "vkd3d";
+    fs::create_directories(vkd3d);
+    for (const fs::path& file : {assets / "Game.iso.part", assets / "OTHER.ISO.part", assets / "download.part",
+                                 assets / "Game.iso", assets / "notes.iso.txt.part", vkd3d / "d3d12.dll.part",
+                                 vkd3d / "d3d12core.dll.part", vkd3d / "d3d12.dll", vkd3d / "readme.part",
+                                 game / "d3d12core.dll.part", game / "settings.toml.new", game / "settings.toml",
+                                 game / "video.part"})
+        write(file, "bytes");
+    remove_launcher_leftovers(assets, vkd3d, game, game / "settings.toml");
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"Game.iso", "download.part", "notes.iso.txt.part"}));
+    EXPECT_EQ(names(vkd3d), (std::vector<std::string>{"d3d12.dll", "readme.part"}));
+    EXPECT_EQ(names(game), (std::vector<std::string>{"launcher", "settings.toml", "video.part"}));
 }
 
 TEST(CopyProgressText, WholePercentAndOneDecimalOfGigabytes)

@@ -7,6 +7,8 @@
 #include "gamefiles/file_copy.hpp"
 #include "gamefiles/leftovers.hpp"
 #include "gamefiles/paths.hpp"
+#include "shell/launcher_state.hpp"
+#include "shell/status_line.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +36,15 @@ std::string check_image_file(const fs::path& image)
     const ImageFile file = open_image_file(image);
     if (!file) return {};
     return image_check_text(file_image(file.get()));
+}
+
+void show_copy_progress(LauncherState& state, std::uint64_t copied, std::uint64_t total, std::uint64_t now_ms)
+{
+    state.disc_image_progress = copy_progress_text(copied, total);
+    if (state.copy_wait_shown_at != 0 && now_ms - state.copy_wait_shown_at >= wait_notice_ms) {
+        withdraw_outcome(state, wait_for_copy_text);
+        state.copy_wait_shown_at = 0;
+    }
 }
 
 bool place_disc_image(const fs::path& temp, const fs::path& target)

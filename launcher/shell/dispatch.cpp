@@ -1,6 +1,7 @@
 #include "shell/dispatch.hpp"
 
 #include "gamefiles/disc_image_install.hpp"
+#include "shell/status_line.hpp"
 
 namespace {
 // Clears a one-shot flag and tells whether it was raised, so each request runs once.
@@ -55,7 +56,7 @@ void dispatch_requests(LauncherState& state, const LauncherActions& actions, uin
     // While the image is copied, nothing may start from the old one or replace it.
     if (state.disc_image_copying &&
         (take(state.play_requested) | take(state.record_title_requested) | take(state.choose_image_requested))) {
-        state.status_text = wait_for_copy_text;
+        post_outcome(state, wait_for_copy_text);
         state.copy_wait_shown_at = now_ms;
     }
 

@@ -36,7 +36,8 @@ struct LauncherState {
     bool settings_dirty = false;
     int smooth_motion_state = -1;  // -1 unknown or no driver, 0 off, 1 on
     bool game_running = false;
-    std::string status_text;
+    std::string status_text;       // the latest outcome (shell/status_line.hpp); empty: the footer's own text
+    std::string disc_image_progress;  // the copy's progress while an image is copied, else empty
 
     int capture_slot = -1;  // binding row waiting for a key; -1 while no capture runs
     int capture_column = 0;

@@ -10,6 +10,9 @@
 #include "gamefiles/file_copy.hpp"
 #include "gamefiles/leftovers.hpp"
 #include "gamefiles/paths.hpp"
+#include "screens/pages.hpp"
+#include "shell/launcher_state.hpp"
+#include "shell/status_line.hpp"
 #include "gamefiles/vulkan_layer.hpp"
 
 namespace fs = std::filesystem;
@@ -181,6 +184,39 @@ TEST_F(Folder, AStartRemovesOnlyTheLaunchersOwnLeftovers)
     EXPECT_EQ(names(assets), (std::vector<std::string>{"Game.iso", "download.part", "notes.iso.txt.part"}));
     EXPECT_EQ(names(vkd3d), (std::vector<std::string>{"d3d12.dll", "readme.part"}));
     EXPECT_EQ(names(game), (std::vector<std::string>{"launcher", "settings.toml", "video.part"}));
+}
+
+// While an image is copied, outcomes keep the status line: the progress has its own place
+// and reaches the footer only while no outcome is up.
+TEST(CopyProgress, NeverHidesAnOutcome)
+{
+    constexpr std::uint64_t gib = 1ull << 30, start = 100000;
+    LauncherState state;
+    state.disc_image_path = "Old.iso";
+    show_copy_progress(state, 0, 5 * gib, start);
+    EXPECT_EQ(footer_status_text(state), copy_progress_text(0, 5 * gib)) << "nothing else to say";
+
+    for (const char* outcome : {"NVIDIA Smooth Motion is off.", "Settings saved.",
+                                "Vulkan is ready: the game runs on it when you press Play."}) {
+        post_outcome(state, outcome);
+        for (std::uint64_t turn = 1; turn <= 200; ++turn) show_copy_progress(state, turn * 1000, 5 * gib, start + turn * 16);
+        EXPECT_EQ(footer_status_text(state), outcome);
+        EXPECT_EQ(state.disc_image_progress, copy_progress_text(200000, 5 * gib));
+    }
+
+    // The wait notice is the one outcome that expires, and only while it is still up.
+    post_outcome(state, wait_for_copy_text);
+    state.copy_wait_shown_at = start;
+    show_copy_progress(state, gib, 5 * gib, start + wait_notice_ms - 1);
+    EXPECT_EQ(footer_status_text(state), wait_for_copy_text);
+    show_copy_progress(state, gib, 5 * gib, start + wait_notice_ms);
+    EXPECT_EQ(footer_status_text(state), copy_progress_text(gib, 5 * gib));
+
+    post_outcome(state, wait_for_copy_text);
+    state.copy_wait_shown_at = start;
+    post_outcome(state, "NVIDIA Smooth Motion is off.");
+    show_copy_progress(state, gib, 5 * gib, start + 2 * wait_notice_ms);
+    EXPECT_EQ(footer_status_text(state), "NVIDIA Smooth Motion is off.");
 }
 
 TEST(CopyProgressText, WholePercentAndOneDecimalOfGigabytes)

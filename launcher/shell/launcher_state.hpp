@@ -65,6 +65,7 @@ struct LauncherState {
     bool profile_job_target = false;
     uint32_t game_process_id = 0;
     uint64_t live_save_started_at = 0;  // tick count of the first unsaved change, 0 while none
+    uint64_t live_save_retry_at = 0;    // a failed live save is not tried again before this tick
     bool disc_image_copying = false;    // a disc image is being copied into the asset folder
     uint64_t copy_wait_shown_at = 0;    // tick count of the last request refused for the copy
 };

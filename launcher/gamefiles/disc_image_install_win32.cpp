@@ -148,7 +148,9 @@ bool poll_disc_image_install(LauncherState& state, std::uint64_t now_ms)
     end_job();
     state.copy_wait_shown_at = 0;
     state.disc_image_progress.clear();
-    withdraw_outcome(state, wait_for_copy_text);
+    // What was said about the image before no longer holds for the one now in place.
+    for (const char* earlier : {wait_for_copy_text, not_xbox_image_text, no_title_music_text})
+        withdraw_outcome(state, earlier);
     if (!warning.empty()) post_outcome(state, warning);
     if (copied && !placed) report_failure();
     return true;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -151,6 +153,21 @@ std::optional<std::string> printed_to_load_back(const toml::table& table, const 
     return keeps_ours;
 }
 
+// The formatter also prints a table's name in its header unquoted, whatever it holds, so a
+// kept table named with quotes or a line break cannot be printed at all. Such kept keys are
+// left out: the player's own settings must still be saved.
+void drop_unprintable_kept_keys(toml::table& table, const toml::table& ours)
+{
+    std::vector<std::string> dropped;
+    for (const auto& [key, value] : table) {
+        if (ours.contains(key.str())) continue;
+        toml::table alone;
+        value.visit([&, &key = key](const auto& v) { alone.insert_or_assign(key, v); });
+        if (!printed_to_load_back(alone, alone)) dropped.emplace_back(key.str());
+    }
+    for (const std::string& key : dropped) table.erase(key);
+}
+
 }  // namespace
 
 Settings parse_settings(std::string_view text)
@@ -233,7 +250,11 @@ std::string print_settings(const Settings& s, std::string_view old_text)
     toml::table table = parse_table(old_text);
     for (const auto& [key, value] : ours) value.visit([&, &key = key](const auto& v) { table.insert_or_assign(key, v); });
 
-    const std::optional<std::string> text = printed_to_load_back(table, ours);
+    std::optional<std::string> text = printed_to_load_back(table, ours);
+    if (!text) {
+        drop_unprintable_kept_keys(table, ours);
+        text = printed_to_load_back(table, ours);
+    }
     return text ? with_crlf(restore_unsafe_characters(*text)) : std::string();
 }
 

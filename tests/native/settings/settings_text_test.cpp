@@ -196,6 +196,8 @@ TEST(PrintSettings, KeptStringsTheFormatterCannotPrintAsTheyAreStillLoadBack)
         {"display_mode = 'windowed'\nps = \"a'''b\\nc\"\n", "ps", "a'''b\nc"},
         {"display_mode = 'windowed'\nps = \"'''\\n'''\"\nx = 'plain'\n", "ps", "'''\n'''"},
         {"display_mode = 'windowed'\n[game]\nnote = \"a\\n''''b\"\n", "note", "a\n''''b"},
+        // The formatter prints a table's name unquoted: a kept table it cannot name is left out.
+        {"display_mode = 'windowed'\n\"a'''b\\nc\".w = 0\nps = \"a'''b\\nc\"\n", "ps", "a'''b\nc"},
     };
     for (const Case& c : cases) {
         const Settings saved = parse_settings(c.old_file);

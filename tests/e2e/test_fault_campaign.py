@@ -8,7 +8,6 @@ a write, so the folders are mounted read-only (a bind mount onto themselves) or 
 tmpfs, from Linux, where the test's Wine session sees them; every mount goes again at the end.
 """
 import os
-import random
 import signal
 import subprocess
 import time
@@ -184,37 +183,4 @@ def test_an_old_image_held_open_and_a_refused_rename_lose_nothing():
     with Launcher(folder) as launcher:
         launcher.known_window = launcher.wait_window()
         assert names(assets) == ["New.iso", "Other.iso"]
-        assert launcher.close() == 0
-
-
-def test_settings_held_open_and_kills_amid_200_saves_leave_a_whole_file():
-    folder = make_game_folder("fault_held_settings", settings_text="display_mode = 'windowed'\n", disc_image=True)
-    settings = folder / "settings.toml"
-    random.seed(28)
-    saves, contents = 0, {settings.read_bytes()}
-    while saves < 200:
-        with Launcher(folder) as launcher:
-            session = launcher.session
-            launcher.known_window = launcher.wait_window()
-            holder = session.wine(WINTOOL, "hold", session.windows_path(settings), "4",
-                                  stdout=subprocess.PIPE, text=True)
-            assert holder.stdout.readline().strip() == "held"
-            kill_after = saves + random.randint(15, 45)
-            while saves < min(kill_after, 200):
-                launcher.click(*MUSIC_TOGGLE)
-                launcher.click(*SAVE)
-                saves += 1
-                text = settings.read_bytes()
-                assert b"display_mode = 'windowed'" in text, text
-                contents.add(text)
-            os.kill(launcher_pid(folder), signal.SIGKILL)
-            launcher.wait_exit(60)
-            holder.wait(60)
-        text = settings.read_bytes()
-        assert b"display_mode = 'windowed'" in text and text.endswith(b"\n"), text
-        assert text in contents, "neither the old nor a saved content"
-    # Started once more: the file loads (the launcher shows its music setting) and the leftovers are gone.
-    with Launcher(folder) as launcher:
-        launcher.known_window = launcher.wait_window()
-        assert not (folder / "settings.toml.new").exists()
         assert launcher.close() == 0

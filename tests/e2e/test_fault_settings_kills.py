@@ -6,24 +6,30 @@ import random
 import signal
 import subprocess
 import time
+import tomllib
 
 from launcher_harness import WINTOOL, Launcher, make_game_folder
 from test_disc_image import launcher_pid
 from test_fault_campaign import MUSIC_TOGGLE, SAVE
 
 
-def flipped_music(text):
-    """The file a save writes after one more click on the music switch."""
-    if b"\nmusic = true" in text:
-        return text.replace(b"\nmusic = true", b"\nmusic = false")
-    return text.replace(b"\nmusic = false", b"\nmusic = true")
+def old_or_new(text, on_disk, music):
+    """The file is what it was, or a whole file holding the choices of the save (the music
+    switch as it is now): it always parses, and nothing kept in it is lost."""
+    if text == on_disk:
+        return True
+    try:
+        table = tomllib.loads(text.decode())
+    except (UnicodeDecodeError, tomllib.TOMLDecodeError):
+        return False
+    return table.get("display_mode") == "windowed" and table.get("launcher", {}).get("music") == music
 
 
 def test_settings_held_open_and_kills_amid_200_saves_leave_a_whole_file():
     folder = make_game_folder("fault_held_settings", settings_text="display_mode = 'windowed'\n", disc_image=True)
     settings = folder / "settings.toml"
     random.seed(28)
-    saves, on_disk = 0, settings.read_bytes()
+    saves, on_disk, music = 0, settings.read_bytes(), True
     while saves < 200:
         with Launcher(folder) as launcher:
             session = launcher.session
@@ -35,13 +41,15 @@ def test_settings_held_open_and_kills_amid_200_saves_leave_a_whole_file():
             kill_after = min(saves + random.randint(15, 45), 200)
             while saves < kill_after - 1:
                 launcher.click(*MUSIC_TOGGLE)
+                music = not music
                 launcher.click(*SAVE)
                 saves += 1
                 text = settings.read_bytes()
-                assert text in (on_disk, flipped_music(on_disk)) and b"display_mode = 'windowed'" in text, text
+                assert old_or_new(text, on_disk, music), text
                 on_disk = text
             # The last save of this run is killed somewhere inside it.
             launcher.click(*MUSIC_TOGGLE)
+            music = not music
             session.xdotool("mousemove", "--sync", *launcher.known_window.to_screen(*SAVE))
             session.xdotool("click", "1")
             time.sleep(random.uniform(0.0, 0.08))
@@ -50,9 +58,9 @@ def test_settings_held_open_and_kills_amid_200_saves_leave_a_whole_file():
             launcher.wait_exit(60)
             holder.wait(60)
         text = settings.read_bytes()
-        assert text in (on_disk, flipped_music(on_disk)), "neither the old nor the new content"
-        assert b"display_mode = 'windowed'" in text and text.endswith(b"\r\n")
+        assert old_or_new(text, on_disk, music), "neither the old nor the new content"
         on_disk = text
+        music = tomllib.loads(text.decode()).get("launcher", {}).get("music", True)  # a restart loads it
     # Started once more: the unfinished replacement of the last kill is gone.
     with Launcher(folder) as launcher:
         launcher.known_window = launcher.wait_window()

@@ -11,6 +11,7 @@
 #include "gamefiles/paths.hpp"
 #include "shell/launcher_globals_win32.hpp"
 #include "shell/launcher_state.hpp"
+#include "shell/status_line.hpp"
 
 namespace fs = std::filesystem;
 
@@ -117,7 +118,6 @@ void install_disc_image(LauncherState& state)
             return;
         }
         job->placed = true;
-        state.status_text.clear();
         start_job(std::move(job));
         return;
     }
@@ -129,7 +129,7 @@ void install_disc_image(LauncherState& state)
     job->phase = InstallJob::copying;
     // Known before the worker starts, so the first frames already show the whole size.
     job->progress.total = fs::file_size(source, ignored);
-    state.status_text = copy_progress_text(0, job->progress.total);
+    state.disc_image_progress = copy_progress_text(0, job->progress.total);
     start_job(std::move(job));
     state.disc_image_copying = true;
 }
@@ -139,9 +139,7 @@ bool poll_disc_image_install(LauncherState& state, std::uint64_t now_ms)
     state.disc_image_copying = g_job && g_job->phase == InstallJob::copying;
     if (!g_job) return false;
     if (state.disc_image_copying) {
-        const bool notice = state.copy_wait_shown_at != 0 && now_ms - state.copy_wait_shown_at < wait_notice_ms;
-        state.status_text =
-            notice ? wait_for_copy_text : copy_progress_text(g_job->progress.copied, g_job->progress.total);
+        show_copy_progress(state, g_job->progress.copied, g_job->progress.total, now_ms);
         return false;
     }
     if (g_job->phase != InstallJob::done) return false;
@@ -149,7 +147,11 @@ bool poll_disc_image_install(LauncherState& state, std::uint64_t now_ms)
     const std::string warning = g_job->warning;
     end_job();
     state.copy_wait_shown_at = 0;
-    state.status_text = warning;
+    state.disc_image_progress.clear();
+    // What was said about the image before no longer holds for the one now in place.
+    for (const char* earlier : {wait_for_copy_text, not_xbox_image_text, no_title_music_text})
+        withdraw_outcome(state, earlier);
+    if (!warning.empty()) post_outcome(state, warning);
     if (copied && !placed) report_failure();
     return true;
 }

@@ -11,6 +11,7 @@ constexpr float list_width = 260.0f;
 constexpr float language_to_game = 54.0f;  // from the language row to the YOUR GAME header
 constexpr float image_name_drop = 6.0f;
 constexpr float choose_button_drop = 38.0f;
+constexpr float copy_progress_x = 699.0f;  // the copy's progress, on the image row
 constexpr float choose_button_width = 200.0f;
 constexpr float choose_button_height = 36.0f;
 constexpr float choose_help_x = 699.0f;
@@ -46,6 +47,9 @@ void draw_game_section(LauncherState& state, float& y) {
     const bool missing = state.disc_image_path.empty();
     draw_text(state.body_font, body_size, ImVec2(row_control_x, y + image_name_drop),
               rgba(missing ? missing_colour : value_colour), missing ? "Not found" : state.disc_image_path.c_str());
+    if (!state.disc_image_progress.empty())
+        draw_text(state.body_font, body_size, ImVec2(copy_progress_x, y + image_name_drop), rgba(value_colour),
+                  state.disc_image_progress.c_str());
     y += choose_button_drop;
     if (launcher_button("Choose the ISO...", row_control_x, y, choose_button_width, choose_button_height, false, true))
         state.choose_image_requested = true;

@@ -20,21 +20,6 @@ std::string copy_progress_text(std::uint64_t copied, std::uint64_t total)
     return text;
 }
 
-std::string image_check_text(const ImageRead& image)
-{
-    const auto volume = probe_volume(image);
-    if (!volume) return not_xbox_image_text;
-    if (!find_path(image, *volume, title_music_path)) return no_title_music_text;
-    return {};
-}
-
-std::string check_image_file(const fs::path& image)
-{
-    const ImageFile file = open_image_file(image);
-    if (!file) return {};
-    return image_check_text(file_image(file.get()));
-}
-
 bool place_disc_image(const fs::path& temp, const fs::path& target)
 {
     std::vector<fs::path> old_images;

@@ -1,13 +1,11 @@
 #include "gamefiles/disc_image_check.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -106,10 +104,10 @@ struct Walk {
         while (!offsets.empty()) {
             const std::uint32_t offset = offsets.back();
             offsets.pop_back();
+            if (std::uint64_t(offset) + entry_header > directory.size) return false;
             // A binary tree reaches each entry once: a second way to one is a loop.
             if (examined[offset / 4]) return false;
             examined[offset / 4] = true;
-            if (std::uint64_t(offset) + entry_header > directory.size) return false;
             const std::uint8_t* at = bytes.data() + offset;
             const std::uint16_t left = xdvdfs_u16(at);
             if (left == unused_slot) continue;
@@ -205,7 +203,7 @@ DiscVerdict judge_disc_image(const ImageRead& image, std::uint64_t image_size)
     return verdict;
 }
 
-std::optional<DiscVerdict> judge_disc_image_file(const std::filesystem::path& path, unsigned read_delay_ms)
+std::optional<DiscVerdict> judge_disc_image_file(const std::filesystem::path& path, const ReadGate& gate)
 {
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(path, error);
@@ -216,11 +214,10 @@ std::optional<DiscVerdict> judge_disc_image_file(const std::filesystem::path& pa
     // would only read more than asked around each of them.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     const ImageRead read = file_image(file.get());
-    if (read_delay_ms == 0) return judge_disc_image(read, size);
+    if (!gate) return judge_disc_image(read, size);
     return judge_disc_image(
-        [&read, read_delay_ms](std::uint64_t offset, void* into, std::size_t count) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(read_delay_ms));
-            return read(offset, into, count);
+        [&read, &gate](std::uint64_t offset, void* into, std::size_t count) -> std::size_t {
+            return gate() ? read(offset, into, count) : 0;
         },
         size);
 }

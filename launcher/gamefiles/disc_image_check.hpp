@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -51,10 +52,13 @@ inline constexpr std::uint32_t disc_directory_reach =
 // Judges the image of `image_size` bytes that `image` reads.
 DiscVerdict judge_disc_image(const ImageRead& image, std::uint64_t image_size);
 
+// Asked before every read of a judgement that may have to stop: false ends the read as
+// failed, so a walk nobody waits for any more ends at once.
+using ReadGate = std::function<bool()>;
+
 // Judges an image file, reading it unbuffered so that what the walk asks for is all that
-// is read; `read_delay_ms` makes every read wait that long first (for showing that the
-// judgement never holds up the window). None when the file cannot be opened.
-std::optional<DiscVerdict> judge_disc_image_file(const std::filesystem::path& image, unsigned read_delay_ms = 0);
+// is read. None when the file cannot be opened.
+std::optional<DiscVerdict> judge_disc_image_file(const std::filesystem::path& image, const ReadGate& gate = {});
 
 // The texts: in the status line when the check ends (empty for a fine image), and beside
 // the image's name on the GAME page while the verdict holds (empty when fine).

@@ -1,10 +1,12 @@
 // Any bytes as the game partition of a disc image, from its volume descriptor on: the
 // reader must neither crash, loop nor allocate more than the image holds, and whatever it
-// reads has exactly the size the entry gives.
+// reads has exactly the size the entry gives; the whole-image check walks every tree to
+// an end and gives a verdict.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "gamefiles/disc_image_check.hpp"
 #include "gamefiles/disc_image_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -21,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return count;
     };
+
+    // The image's claimed length is taken from the input too, so cut-short images come up.
+    const std::uint64_t claimed = xdvdfs_descriptor_offset + size + (size > 0 ? std::uint64_t(data[0]) << 20 : 0);
+    const DiscVerdict verdict = judge_disc_image(image, claimed);
+    if ((verdict.problem == DiscProblem::cut_short) != (verdict.files_past_end > 0)) std::abort();
 
     const auto volume = probe_volume(image);
     if (!volume) return 0;

@@ -289,6 +289,8 @@ TEST(JudgeDiscImage, DamageInsideADirectory)
     RawDirectory past_extent = fine;
     past_extent.put(0x20, 0, 2044 / 4, "LEFT");  // an entry header cannot fit there
     EXPECT_EQ(judge(past_extent.image()).problem, DiscProblem::damaged_tree);
+    past_extent.put(0x20, 0, 0x8000, "LEFT");  // far past the extent
+    EXPECT_EQ(judge(past_extent.image()).problem, DiscProblem::damaged_tree);
 
     RawDirectory long_name = fine;
     long_name.put(2000, 0, 0, std::string(60, 'N'));  // its name runs past the extent
@@ -395,7 +397,14 @@ TEST(JudgeDiscImageFile, ReadsTheFileAndNothingWhenItCannotBeOpened)
     SparseImage image = volume(good_game, xdvdfs_partition_offsets[2]);
     ASSERT_TRUE(discimage::save(image, folder / "good.iso"));
     EXPECT_EQ(judge_disc_image_file(folder / "good.iso")->problem, DiscProblem::none);
-    EXPECT_EQ(judge_disc_image_file(folder / "good.iso", 1)->problem, DiscProblem::none);
+    // A gate that lets the reads through changes nothing; one that closes ends the walk
+    // at its next read, whatever the verdict then is.
+    int asked = 0;
+    EXPECT_EQ(judge_disc_image_file(folder / "good.iso", [&] { return ++asked > 0; })->problem, DiscProblem::none);
+    EXPECT_GT(asked, 0);
+    int reads_after_closing = 0;
+    judge_disc_image_file(folder / "good.iso", [&] { return ++reads_after_closing > 3 ? false : true; });
+    EXPECT_LE(reads_after_closing, 6) << "a closed gate lets no more directories be read";
     image.size -= 2048 * 2;
     ASSERT_TRUE(discimage::save(image, folder / "cut.iso"));
     EXPECT_EQ(judge_disc_image_file(folder / "cut.iso")->problem, DiscProblem::cut_short);

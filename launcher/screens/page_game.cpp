@@ -27,7 +27,8 @@ constexpr float toggle_help_x = 543.0f;
 constexpr float toggle_help_drop = 3.0f;  // below the toggle's top
 constexpr float anim_help_wrap = 400.0f;
 constexpr float body_size = 15.0f;
-constexpr uint32_t missing_colour = 0xe23032ffu;
+constexpr uint32_t missing_colour = 0xe23032ffu;  // no image, or what is wrong with it
+constexpr const char* verdict_separator = " \xe2\x80\x94 ";  // an em dash between name and verdict
 
 constexpr Choice language_choices[] = {
     {"English", 1}, {"French", 4}, {"German", 3}, {"Spanish", 5}, {"Italian", 6},
@@ -44,8 +45,19 @@ void draw_game_section(LauncherState& state, float& y) {
     section_header("YOUR GAME", y);
     row_label("Disc image", y);
     const bool missing = state.disc_image_path.empty();
-    draw_text(state.body_font, body_size, ImVec2(row_control_x, y + image_name_drop),
-              rgba(missing ? missing_colour : value_colour), missing ? "Not found" : state.disc_image_path.c_str());
+    const ImVec2 name_at(row_control_x, y + image_name_drop);
+    draw_text(state.body_font, body_size, name_at, rgba(missing ? missing_colour : value_colour),
+              missing ? "Not found" : state.disc_image_path.c_str());
+    if (!missing && !state.disc_image_verdict.empty()) {
+        // Kept to the page's width: a long file name cuts the verdict off rather than run
+        // out of the window.
+        const std::string verdict = verdict_separator + state.disc_image_verdict;
+        const float verdict_x = name_at.x + text_width(state.body_font, body_size, state.disc_image_path.c_str());
+        ImGui::GetWindowDrawList()->PushClipRect(to_screen(row_control_x, name_at.y),
+                                                 to_screen(content_right, name_at.y + choose_button_drop - image_name_drop));
+        draw_text(state.body_font, body_size, ImVec2(verdict_x, name_at.y), rgba(missing_colour), verdict.c_str());
+        ImGui::GetWindowDrawList()->PopClipRect();
+    }
     y += choose_button_drop;
     if (launcher_button("Choose the ISO...", row_control_x, y, choose_button_width, choose_button_height, false, true))
         state.choose_image_requested = true;

@@ -242,7 +242,7 @@ std::string disc_verdict_status_text(const DiscVerdict& verdict)
         return "The image holds no Xbox game. Choose your The Vandrels (USA) disc image.";
     case DiscProblem::other_region:
         return "The image is of another release (" + region_name(verdict.game_regions) +
-               "). Choose The Vandrels (USA): the game here is made for it.";
+               "). Choose The Vandrels (USA) instead.";
     case DiscProblem::no_title_music: return no_title_music_text;
     case DiscProblem::none: break;
     }

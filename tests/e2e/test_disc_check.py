@@ -53,7 +53,7 @@ def test_an_image_put_in_place_by_hand_is_judged_at_start():
     with Launcher(folder) as launcher:
         launcher.known_window = launcher.wait_window()
         wait_text(launcher, STATUS_BOX,
-                  "The image is of another release (Europe). Choose The Vandrels (USA): the game here is made for it.")
+                  "The image is of another release (Europe). Choose The Vandrels (USA) instead.")
         launcher.click(*GAME_NAV)
         wait_text(launcher, ROW_BOX, "Other Release.iso — another release (Europe)", name="row")
         assert launcher.close() == 0

@@ -374,11 +374,11 @@ TEST(DiscVerdictTexts, SayWhatIsWrongAndWhatToDo)
         {DiscProblem::not_game_disc, 0, "no Xbox game in it",
          "The image holds no Xbox game. Choose your The Vandrels (USA) disc image."},
         {DiscProblem::other_region, 2, "another release (Japan)",
-         "The image is of another release (Japan). Choose The Vandrels (USA): the game here is made for it."},
+         "The image is of another release (Japan). Choose The Vandrels (USA) instead."},
         {DiscProblem::other_region, 4, "another release (Europe)",
-         "The image is of another release (Europe). Choose The Vandrels (USA): the game here is made for it."},
+         "The image is of another release (Europe). Choose The Vandrels (USA) instead."},
         {DiscProblem::other_region, 6, "another release (Japan and Europe)",
-         "The image is of another release (Japan and Europe). Choose The Vandrels (USA): the game here is made for it."},
+         "The image is of another release (Japan and Europe). Choose The Vandrels (USA) instead."},
         {DiscProblem::no_title_music, 1, "no title music", "The image is in place, but its title music was not found."},
     };
     for (const auto& t : texts) {

@@ -100,25 +100,31 @@ def summary(gaps):
 
 def test_walking_a_slow_image_never_delays_a_frame():
     delay_ms = 60
+    env = {"VANDRELS_IMAGE_READ_DELAY_MS": str(delay_ms)}
     folder = make_game_folder("disc_check_frames", disc_image=False)
     session = Launcher(folder).session
-    # About 250 folders: the walk takes some fifteen seconds at 60 ms a read, and ends with
-    # a verdict (the image is cut after its directories) that shows when it is done.
-    control, _ = frame_gaps(session, folder, 5, {"VANDRELS_IMAGE_READ_DELAY_MS": str(delay_ms)})
     image = folder / "assets" / "Slow.iso"
-    make_disc_image(image, "--tree", "6000", "--cut", str(8 * MIB), size="64M")
-    slow, slow_status = frame_gaps(session, folder, 5, {"VANDRELS_IMAGE_READ_DELAY_MS": str(delay_ms)},
-                                   then_shows="The image is cut short")
-    shutil.rmtree(folder / "assets")
+    # Runs with and without the image take turns, so a change in the machine's load meets
+    # both. About 500 folders: the walk takes some thirty seconds at 60 ms a read, and
+    # ends with a verdict (the image is cut after its directories) that shows when it is done.
+    control, slow, control_medians = [], [], []
+    for _ in range(2):
+        gaps, _ = frame_gaps(session, folder, 5, env)
+        control += gaps
+        control_medians.append(statistics.median(gaps))
+        make_disc_image(image, "--tree", "12000", "--cut", str(8 * MIB), size="64M")
+        gaps, status = frame_gaps(session, folder, 5, env, then_shows="The image is cut short")
+        shutil.rmtree(folder / "assets")
+        assert "cutshort" not in plain(status), "the walk ended before the frames were measured"
+        slow += gaps
 
-    assert "cutshort" not in plain(slow_status), "the walk ended before the frames were measured"
-    assert len(control) > 20 and len(slow) > 20, (len(control), len(slow))
+    assert len(control) > 40 and len(slow) > 40, (len(control), len(slow))
     c_median, c_p95, c_longest = summary(control)
     s_median, s_p95, s_longest = summary(slow)
     # A read on the window's thread would add its 60 ms to a frame; reads on every frame would
-    # move the median, a few of them the 95th percentile. The control's own spread is what
-    # the machine's load alone does to its frames.
-    spread = max(c_p95 - c_median, 2.0)
+    # move the median, a few of them the 95th percentile. The control's own spread (within
+    # its runs, and between them) is what the machine's load alone does to its frames.
+    spread = max(c_p95 - c_median, abs(control_medians[0] - control_medians[1]), 2.0)
     report = (f"control: median {c_median:.1f} p95 {c_p95:.1f} longest {c_longest:.1f} ms ({len(control)}); "
               f"slow image: median {s_median:.1f} p95 {s_p95:.1f} longest {s_longest:.1f} ms ({len(slow)})")
     print(report)

@@ -43,11 +43,10 @@ inline constexpr int disc_walk_max_depth = 64;
 inline constexpr std::uint32_t disc_walk_max_directories = 1u << 16;
 inline constexpr std::uint32_t disc_walk_max_entries = 1u << 20;
 inline constexpr std::uint64_t disc_walk_max_directory_bytes = 64ull << 20;
-// No entry can start past the last offset a 16-bit subtree value reaches (0xFFFF units of 4
-// bytes), and none is longer than 14 bytes and a 255-byte name: a directory longer than
-// that, rounded up to whole sectors, holds bytes no entry reaches, so its size is damaged.
+// A directory longer than the reach of its entries, rounded up to whole sectors, holds bytes
+// no entry can reach: its size is damaged.
 inline constexpr std::uint32_t disc_directory_reach =
-    (0xFFFFu * 4 + 14 + 255 + xdvdfs_sector_size - 1) / xdvdfs_sector_size * xdvdfs_sector_size;
+    (xdvdfs_directory_reach + xdvdfs_sector_size - 1) / xdvdfs_sector_size * xdvdfs_sector_size;
 
 // Judges the image of `image_size` bytes that `image` reads.
 DiscVerdict judge_disc_image(const ImageRead& image, std::uint64_t image_size);

@@ -22,8 +22,13 @@ inline constexpr std::uint64_t wait_notice_ms = 3000;
 // done (0% while the size is not known yet); sizes in the binary gigabytes Windows shows, one decimal.
 std::string copy_progress_text(std::uint64_t copied, std::uint64_t total);
 
-// Puts a complete image, waiting under `temp` in the asset folder, in its place: first every
-// .iso in the folder goes (failures ignored), then `temp` takes the name `target`.
+// Once per turn while a copy runs: its progress in its own place (never the status line),
+// and the wait notice withdrawn once it has been up for wait_notice_ms.
+void show_copy_progress(LauncherState& state, std::uint64_t copied, std::uint64_t total, std::uint64_t now_ms);
+
+// Puts a complete image, waiting under `temp` in the asset folder, in its place: first `temp`
+// takes the name `target` (false when refused: then nothing else changed), then every other
+// .iso in the folder goes; one that cannot go now is recorded as replaced (leftovers.hpp).
 bool place_disc_image(const std::filesystem::path& temp, const std::filesystem::path& target);
 
 // --- Windows only -------------------------------------------------------------------------
@@ -32,8 +37,8 @@ bool place_disc_image(const std::filesystem::path& temp, const std::filesystem::
 // on a worker thread. Failures end in the message box "The game image could not be set up.".
 void install_disc_image(LauncherState& state);
 
-// Once per turn of the main loop: the copy's progress (or the wait notice) in the status
-// line, and the end of an install. True when an install finished this turn.
+// Once per turn of the main loop: the copy's progress, and the end of an install (its
+// warning, if any, is an outcome). True when an install finished this turn.
 bool poll_disc_image_install(LauncherState& state, std::uint64_t now_ms);
 
 // At the launcher's end: cancels a running copy (its temporary file goes) and waits for it.

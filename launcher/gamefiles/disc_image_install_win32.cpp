@@ -12,6 +12,7 @@
 #include "gamefiles/paths.hpp"
 #include "shell/launcher_globals_win32.hpp"
 #include "shell/launcher_state.hpp"
+#include "shell/status_line.hpp"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,7 @@ struct InstallJob {
 
 std::unique_ptr<InstallJob> g_job;  // GUI thread only
 std::wstring g_judged;              // the image the shown verdict belongs to (GUI thread only)
+std::string g_verdict_outcome;      // what its verdict put on the status line, empty if nothing
 
 // For showing that the check never holds up the window: VANDRELS_IMAGE_READ_DELAY_MS makes
 // each of its reads wait that long.
@@ -100,13 +102,14 @@ void start_check(const fs::path& image)
 }
 
 // The verdict of a finished check on the screen: beside the name while it holds, and in
-// the status line as the check's outcome. An install says even "fine" there (it clears the
-// copy's progress); a check at start only speaks up about a problem.
-void show_verdict(LauncherState& state, const std::optional<DiscVerdict>& verdict, bool install)
+// the status line as the check's outcome when something is wrong. What the status line said
+// about an earlier image no longer holds and goes (unless a newer outcome replaced it).
+void show_verdict(LauncherState& state, const std::optional<DiscVerdict>& verdict)
 {
+    withdraw_outcome(state, g_verdict_outcome);
     state.disc_image_verdict = verdict ? disc_verdict_row_text(*verdict) : std::string();
-    const std::string outcome = verdict ? disc_verdict_status_text(*verdict) : std::string();
-    if (install || !outcome.empty()) state.status_text = outcome;
+    g_verdict_outcome = verdict ? disc_verdict_status_text(*verdict) : std::string();
+    if (!g_verdict_outcome.empty()) post_outcome(state, g_verdict_outcome);
 }
 
 void report_failure()
@@ -168,7 +171,6 @@ void install_disc_image(LauncherState& state)
             return;
         }
         job->placed = true;
-        state.status_text.clear();
         g_judged = target.filename().wstring();
         state.disc_image_verdict.clear();
         start_job(std::move(job));
@@ -182,7 +184,7 @@ void install_disc_image(LauncherState& state)
     job->phase = InstallJob::copying;
     // Known before the worker starts, so the first frames already show the whole size.
     job->progress.total = fs::file_size(source, ignored);
-    state.status_text = copy_progress_text(0, job->progress.total);
+    state.disc_image_progress = copy_progress_text(0, job->progress.total);
     start_job(std::move(job));
     state.disc_image_copying = true;
 }
@@ -192,9 +194,7 @@ bool poll_disc_image_install(LauncherState& state, std::uint64_t now_ms)
     state.disc_image_copying = g_job && g_job->phase == InstallJob::copying;
     if (!g_job) return false;
     if (state.disc_image_copying) {
-        const bool notice = state.copy_wait_shown_at != 0 && now_ms - state.copy_wait_shown_at < wait_notice_ms;
-        state.status_text =
-            notice ? wait_for_copy_text : copy_progress_text(g_job->progress.copied, g_job->progress.total);
+        show_copy_progress(state, g_job->progress.copied, g_job->progress.total, now_ms);
         return false;
     }
     if (g_job->phase != InstallJob::done) return false;
@@ -203,12 +203,13 @@ bool poll_disc_image_install(LauncherState& state, std::uint64_t now_ms)
     if (placed) g_judged = g_job->target.filename().wstring();
     end_job();
     if (!install) {
-        show_verdict(state, verdict, false);
+        show_verdict(state, verdict);
         return false;
     }
     state.copy_wait_shown_at = 0;
-    if (placed) show_verdict(state, verdict, true);
-    else state.status_text.clear();
+    state.disc_image_progress.clear();
+    withdraw_outcome(state, wait_for_copy_text);
+    if (placed) show_verdict(state, verdict);
     if (copied && !placed) report_failure();
     return true;
 }
@@ -229,6 +230,8 @@ void refresh_image_name(LauncherState& state)
     state.disc_image_path = to_utf8(image.filename().wstring());
     if (image.filename().wstring() == g_judged) return;
     state.disc_image_verdict.clear();
+    withdraw_outcome(state, g_verdict_outcome);
+    g_verdict_outcome.clear();
     g_judged.clear();
     if (image.empty() || (g_job && g_job->install)) return;
     end_job();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -88,14 +89,26 @@ std::optional<std::vector<std::uint8_t>> read_extent(const ImageRead& image, std
     const std::uint64_t start = sector_offset(partition_offset, sector);
     std::uint8_t last;
     if (size > 0 && image(start + size - 1, &last, 1) != 1) return std::nullopt;
-    std::vector<std::uint8_t> bytes(size);
-    if (size > 0 && image(start, bytes.data(), size) != size) return std::nullopt;
-    return bytes;
+    // A large image can still supply a damaged size of gigabytes; running out of memory
+    // for it is one more unreadable file, never the end of the thread that asked.
+    try {
+        std::vector<std::uint8_t> bytes(size);
+        if (size > 0 && image(start, bytes.data(), size) != size) return std::nullopt;
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<XdvdfsEntry> find_entry(const ImageRead& image, std::uint64_t partition_offset, std::uint32_t sector,
                                       std::uint32_t size, std::string_view name)
 {
+    // A directory the image cannot supply whole is a short read, as any extent. Entries
+    // lie only at offsets the 16-bit subtree values reach, though: whatever a size claims
+    // beyond the last such entry is never looked at, so it is not read either.
+    std::uint8_t last;
+    if (size > 0 && image(sector_offset(partition_offset, sector) + size - 1, &last, 1) != 1) return std::nullopt;
+    size = std::min(size, xdvdfs_directory_reach);
     const auto directory = read_extent(image, partition_offset, sector, size);
     if (!directory) return std::nullopt;
     const std::uint8_t* bytes = directory->data();

@@ -23,6 +23,10 @@ inline constexpr std::string_view xdvdfs_magic = "MICROSOFT*XBOX*MEDIA";
 // Where the game partition may start, in the order they are tried.
 inline constexpr std::uint64_t xdvdfs_partition_offsets[4] = {0x00000000, 0x18300000, 0x0FD90000, 0x02080000};
 
+// How far into a directory an entry can lie: the last offset a 16-bit subtree value
+// reaches (0xFFFF units of 4 bytes) plus the largest entry (14 bytes and a 255-byte name).
+inline constexpr std::uint32_t xdvdfs_directory_reach = 0xFFFF * 4 + 14 + 255;
+
 struct XdvdfsVolume {
     std::uint64_t partition_offset = 0;
     std::uint32_t root_sector = 0;
@@ -56,11 +60,13 @@ ImageRead file_image(std::FILE* file);
 std::optional<XdvdfsVolume> probe_volume(const ImageRead& image);
 
 // Looks `name` up, without regard to ASCII letter case, in the directory of `size` bytes at
-// `sector` of the partition. Every reachable entry is visited once, right subtree before left.
+// `sector` of the partition. Every reachable entry is visited once, right subtree before left;
+// no more than xdvdfs_directory_reach bytes of the directory are read.
 std::optional<XdvdfsEntry> find_entry(const ImageRead& image, std::uint64_t partition_offset, std::uint32_t sector,
                                       std::uint32_t size, std::string_view name);
 
-// Exactly `size` bytes at `sector` of the partition, or none when fewer are there.
+// Exactly `size` bytes at `sector` of the partition, or none when fewer are there or there is
+// no memory for them.
 std::optional<std::vector<std::uint8_t>> read_extent(const ImageRead& image, std::uint64_t partition_offset,
                                                      std::uint32_t sector, std::uint32_t size);
 

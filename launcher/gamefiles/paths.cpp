@@ -1,5 +1,8 @@
 #include "gamefiles/paths.hpp"
 
+#include "gamefiles/leftovers.hpp"
+
+#include <algorithm>
 #include <cwctype>
 #include <system_error>
 
@@ -33,12 +36,13 @@ fs::path find_assets_dir(const fs::path& start)
     return start / "assets";
 }
 
-fs::path pick_disc_image(const std::vector<FolderEntry>& entries)
+fs::path pick_disc_image(const std::vector<FolderEntry>& entries, const std::vector<fs::path>& replaced)
 {
     constexpr std::uintmax_t one_mib = 1024 * 1024;
     for (const FolderEntry& entry : entries) {
         // A folder can carry any name but is never an image.
         if (entry.is_folder || !has_iso_extension(entry.path)) continue;
+        if (std::find(replaced.begin(), replaced.end(), entry.path.filename()) != replaced.end()) continue;
         // A size that cannot be read (a file held by another program) does not disqualify it.
         if (!entry.size_known || entry.size > one_mib) return entry.path;
     }
@@ -60,7 +64,7 @@ fs::path find_disc_image_in(const fs::path& folder)
         listed.size = listed.is_folder ? 0 : entry->file_size(size_error);
         listed.size_known = !size_error;
     }
-    return pick_disc_image(entries);
+    return pick_disc_image(entries, read_replaced_images(folder));
 }
 
 std::wstring extended_length_form(const std::wstring& folder)

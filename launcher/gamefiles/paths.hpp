@@ -53,8 +53,9 @@ std::filesystem::path find_assets_dir(const std::filesystem::path& start);
 std::wstring extended_length_form(const std::wstring& folder);
 
 // The first entry with an .iso extension and larger than 1 MiB (an unreadable size counts
-// as larger); empty when none is.
-std::filesystem::path pick_disc_image(const std::vector<FolderEntry>& entries);
+// as larger) that is not one of the `replaced` file names; empty when none is.
+std::filesystem::path pick_disc_image(const std::vector<FolderEntry>& entries,
+                                      const std::vector<std::filesystem::path>& replaced = {});
 
 // pick_disc_image over a std::filesystem listing of `folder`.
 std::filesystem::path find_disc_image_in(const std::filesystem::path& folder);

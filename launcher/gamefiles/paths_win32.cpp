@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gamefiles/paths.hpp"
+#include "gamefiles/leftovers.hpp"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,11 @@ fs::path assets_dir() { return find_assets_dir(launcher_dir()); }
 fs::path vkd3d_dir() { return launcher_dir() / L"launcher" / L"vkd3d"; }
 fs::path title_dir() { return launcher_dir() / L"launcher" / L"title"; }
 fs::path logs_dir() { return launcher_dir() / L"logs"; }
-fs::path find_disc_image() { return pick_disc_image(list_folder(assets_dir())); }
+fs::path find_disc_image()
+{
+    const fs::path assets = assets_dir();
+    return pick_disc_image(list_folder(assets), read_replaced_images(assets));
+}
 
 std::vector<FolderEntry> list_folder(const fs::path& folder)
 {

@@ -28,6 +28,7 @@ std::string footer_status_text(LauncherState& state) {
     // "Settings saved." would be a lie once something changed after the save.
     if (state.settings_dirty && state.status_text == saved_text) state.status_text.clear();
     if (!state.status_text.empty()) return state.status_text;
+    if (!state.disc_image_progress.empty()) return state.disc_image_progress;
     if (state.game_running) return "The game is running: changes here apply to it right away.";
     if (state.disc_image_path.empty()) return "Choose your game: Game > Choose the ISO.";
     if (state.settings_dirty) return "Ready to play. Changes are saved when you press Play.";

@@ -92,7 +92,7 @@ void play_game(LauncherState& state)
 
 void record_title(LauncherState& state)
 {
-    save_now(state, g_actions);
+    // The settings were saved (or the player chose to go without) by the main loop.
     step_aside_for_game(state);
     if (launch_game(state, GameLaunchMode::title_recording)) {
         state.status_text =

@@ -14,11 +14,12 @@ void load_settings(LauncherState& state);
 
 // Writes settings_path() from `settings`, keeping unknown top-level keys of the old file.
 // The old file is replaced in one step, so readers see either the old or the new file.
-// Failures are silent.
-void save_settings(const Settings& settings);
+// Returns empty when the file holds the settings now, else the reason it does not, short
+// enough for the status line ("access denied"); the old file is then unchanged.
+std::string save_settings(const Settings& settings);
 
 // save_settings for a file at `path`.
-void save_settings_file(const Settings& settings, const std::filesystem::path& path);
+std::string save_settings_file(const Settings& settings, const std::filesystem::path& path);
 
 // The whole file as bytes, opened by its wide path with full sharing so a reader never
 // blocks the launcher's replace; empty when the file is missing or unreadable.

@@ -112,6 +112,45 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
+// The formatter prints some strings in forms that do not parse back: a string holding
+// ''' and a line break becomes a multi-line literal string, which cannot hold '''. Each
+// printing below gives up one such form; strings affected are then written as basic
+// strings with escapes, the others as before.
+constexpr toml::format_flags printings[] = {
+    toml::toml_formatter::default_flags,
+    toml::toml_formatter::default_flags & ~toml::format_flags::allow_multi_line_strings,
+    toml::toml_formatter::default_flags &
+        ~(toml::format_flags::allow_multi_line_strings | toml::format_flags::allow_literal_strings),
+};
+
+std::string printed(const toml::table& table, toml::format_flags flags)
+{
+    std::ostringstream out;
+    out << toml::toml_formatter(table, flags) << '\n';
+    return out.str();
+}
+
+// The first printing of `table` that loads back as the whole table; failing that (a value
+// that never compares equal, such as nan), the first that loads back at least the launcher's
+// own keys. None when no printing does: the old file is better than one that loads nothing.
+std::optional<std::string> printed_to_load_back(const toml::table& table, const toml::table& ours)
+{
+    std::optional<std::string> keeps_ours;
+    for (const toml::format_flags flags : printings) {
+        std::string text = printed(table, flags);
+        toml::parse_result back = toml::parse(text);
+        if (!back) continue;
+        if (back.table() == table) return text;
+        toml::table ours_back;
+        for (const auto& [key, value] : ours) {
+            if (const toml::node* node = back.table().get(key))
+                node->visit([&, &key = key](const auto& v) { ours_back.insert_or_assign(key, v); });
+        }
+        if (ours_back == ours && !keeps_ours) keeps_ours = std::move(text);
+    }
+    return keeps_ours;
+}
+
 }  // namespace
 
 Settings parse_settings(std::string_view text)
@@ -153,48 +192,49 @@ Settings parse_settings(std::string_view text)
 
 std::string print_settings(const Settings& s, std::string_view old_text)
 {
-    // Keys the launcher does not know (the game's own, or a newer launcher's) survive.
-    toml::table table = parse_table(old_text);
-
-    table.insert_or_assign("display_mode", word_of(display_mode_words, s.display_mode));
-    table.insert_or_assign("width", s.width);
-    table.insert_or_assign("height", s.height);
-    table.insert_or_assign("render_height", s.render_height);
-    table.insert_or_assign("render_percent", 100);
-    table.insert_or_assign("fps_cap", s.fps_cap);
-    table.insert_or_assign("frame_interpolation", s.frame_interpolation);
-    table.insert_or_assign("vsync", s.vsync);
-    table.insert_or_assign("graphics_api", word_of(graphics_api_words, s.graphics_api));
-    table.insert_or_assign("anisotropic_filtering", s.anisotropic_filtering);
-    table.insert_or_assign("upscaler", word_of(upscaler_words, s.upscaler));
-    table.insert_or_assign("upscale_quality", word_of(upscale_quality_words, s.upscale_quality));
-    table.insert_or_assign("sharpness", std::clamp<int32_t>(s.sharpness, 0, 100));
-    table.insert_or_assign("dlss_preset", word_of(dlss_preset_words, s.dlss_preset));
-    table.insert_or_assign("frame_generation", word_of(frame_generation_words, s.frame_generation));
-    table.insert_or_assign("perf_overlay", s.perf_overlay);
-    table.insert_or_assign("perf_overlay_scale", s.perf_overlay_scale);
-    table.insert_or_assign("language", s.language);
-    table.insert_or_assign("keyboard_controls", s.keyboard_controls);
-    table.insert_or_assign("vibration", s.vibration);
-    table.insert_or_assign("invert_camera_y", s.invert_camera_y);
+    toml::table ours;
+    ours.insert_or_assign("display_mode", word_of(display_mode_words, s.display_mode));
+    ours.insert_or_assign("width", s.width);
+    ours.insert_or_assign("height", s.height);
+    ours.insert_or_assign("render_height", s.render_height);
+    ours.insert_or_assign("render_percent", 100);
+    ours.insert_or_assign("fps_cap", s.fps_cap);
+    ours.insert_or_assign("frame_interpolation", s.frame_interpolation);
+    ours.insert_or_assign("vsync", s.vsync);
+    ours.insert_or_assign("graphics_api", word_of(graphics_api_words, s.graphics_api));
+    ours.insert_or_assign("anisotropic_filtering", s.anisotropic_filtering);
+    ours.insert_or_assign("upscaler", word_of(upscaler_words, s.upscaler));
+    ours.insert_or_assign("upscale_quality", word_of(upscale_quality_words, s.upscale_quality));
+    ours.insert_or_assign("sharpness", std::clamp<int32_t>(s.sharpness, 0, 100));
+    ours.insert_or_assign("dlss_preset", word_of(dlss_preset_words, s.dlss_preset));
+    ours.insert_or_assign("frame_generation", word_of(frame_generation_words, s.frame_generation));
+    ours.insert_or_assign("perf_overlay", s.perf_overlay);
+    ours.insert_or_assign("perf_overlay_scale", s.perf_overlay_scale);
+    ours.insert_or_assign("language", s.language);
+    ours.insert_or_assign("keyboard_controls", s.keyboard_controls);
+    ours.insert_or_assign("vibration", s.vibration);
+    ours.insert_or_assign("invert_camera_y", s.invert_camera_y);
 
     toml::table keyboard;
     for (int action = 0; action < binding_action_count; ++action) {
         keyboard.insert_or_assign(binding_actions[action].key,
                                   toml::array{s.key_bindings[action][0], s.key_bindings[action][1]});
     }
-    table.insert_or_assign("keyboard", std::move(keyboard));
+    ours.insert_or_assign("keyboard", std::move(keyboard));
 
     toml::table launcher;
     launcher.insert_or_assign("music", s.music);
     launcher.insert_or_assign("animated_background", s.animated_background);
     launcher.insert_or_assign("music_volume", static_cast<double>(s.music_volume));
     launcher.insert_or_assign("stay_open", s.stay_open);
-    table.insert_or_assign("launcher", std::move(launcher));
+    ours.insert_or_assign("launcher", std::move(launcher));
 
-    std::ostringstream out;
-    out << table << '\n';
-    return with_crlf(restore_unsafe_characters(out.str()));
+    // Keys the launcher does not know (the game's own, or a newer launcher's) survive.
+    toml::table table = parse_table(old_text);
+    for (const auto& [key, value] : ours) value.visit([&, &key = key](const auto& v) { table.insert_or_assign(key, v); });
+
+    const std::optional<std::string> text = printed_to_load_back(table, ours);
+    return text ? with_crlf(restore_unsafe_characters(*text)) : std::string();
 }
 
 int32_t reconcile_frame_generation(int32_t frame_generation, int driver_smooth_motion_state)

@@ -12,7 +12,8 @@ Settings parse_settings(std::string_view text);
 
 // The file that a save writes: `old_text` (the current file, possibly empty or broken)
 // with every known key replaced, [keyboard] and [launcher] rebuilt whole, keys sorted,
-// CR LF line ends and one final newline.
+// CR LF line ends and one final newline. The text is checked to load back as what was
+// printed; empty when no printing does (nothing may then be written).
 std::string print_settings(const Settings& settings, std::string_view old_text);
 
 // frame_generation after comparing it with the driver's Smooth Motion state

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,7 @@ struct Writer {
     std::optional<Settings> queued;
     SettingsWrite queued_write = nullptr;
     bool writing = false;
+    std::optional<std::string> result;  // of the last write off the calling thread, until taken
     bool stopping = false;
     std::thread thread;
 };
@@ -29,8 +31,9 @@ void run_writer() {
         writer.queued.reset();
         writer.writing = true;
         hold.unlock();
-        write(settings);
+        std::string result = write(settings);
         hold.lock();
+        writer.result = std::move(result);
         writer.writing = false;
         writer.changed.notify_all();
     }
@@ -48,14 +51,20 @@ void write_settings_later(const Settings& settings, SettingsWrite write) {
     writer.changed.notify_all();
 }
 
-void write_settings_now(const Settings& settings, SettingsWrite write) {
+std::optional<std::string> take_settings_write_result() {
+    std::lock_guard<std::mutex> hold(writer.lock);
+    return std::exchange(writer.result, std::nullopt);
+}
+
+std::string write_settings_now(const Settings& settings, SettingsWrite write) {
     {
         std::unique_lock<std::mutex> hold(writer.lock);
         writer.queued.reset();
         writer.changed.wait(hold, [] { return !writer.writing; });
+        writer.result.reset();  // this write is newer: its result is the one that holds
     }
     // Only the GUI thread queues writes and it is here, so none starts meanwhile.
-    if (write) write(settings);
+    return write ? write(settings) : std::string();
 }
 
 void finish_settings_writes() {

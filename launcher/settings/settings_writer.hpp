@@ -5,17 +5,27 @@
 // for the one under way.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "settings/settings.hpp"
 
-// How a file gets written (the platform's save, or a test's recorder).
-using SettingsWrite = void (*)(const Settings&);
+// How a file gets written (the platform's save, or a test's recorder): empty when written,
+// else why not, short ("access denied").
+using SettingsWrite = std::string (*)(const Settings&);
 
-// Hands a copy of `settings` to the writer thread and returns at once.
+// Hands a copy of `settings` to the writer thread and returns at once. Its result comes
+// back through take_settings_write_result.
 void write_settings_later(const Settings& settings, SettingsWrite write);
 
+// The result of the latest write_settings_later that ended since the last call (empty text:
+// written), or none. The writer keeps it to itself until asked: no worker touches the
+// launcher's state.
+std::optional<std::string> take_settings_write_result();
+
 // Writes on the calling thread once no other write is under way; a queued one that has
-// not started is dropped, since `settings` is newer.
-void write_settings_now(const Settings& settings, SettingsWrite write);
+// not started is dropped, since `settings` is newer. Returns the write's result.
+std::string write_settings_now(const Settings& settings, SettingsWrite write);
 
 // Waits for queued writes to end and stops the writer thread (at the program's end).
 void finish_settings_writes();

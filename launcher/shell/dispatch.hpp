@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "shell/launcher_state.hpp"
 
@@ -14,9 +16,13 @@ struct LauncherActions {
     void (*apply_profile_result)(LauncherState&, int result) = nullptr;
     void (*sync_smooth_motion)(LauncherState&) = nullptr;  // frame_generation changed
     // Settings
-    void (*save_settings)(const Settings&) = nullptr;
+    std::string (*save_settings)(const Settings&) = nullptr;  // empty: saved; else why not
     // The live save's write, off the GUI thread; without it the live save uses save_settings.
     void (*save_settings_in_background)(const Settings&) = nullptr;
+    // The result of a write in the background that ended since the last call, or none.
+    std::optional<std::string> (*take_background_save_result)() = nullptr;
+    // Asks whether to start the game although the changes could not be saved; true: Yes.
+    bool (*start_with_previous_settings)(const std::string& reason) = nullptr;
     // Game session
     void (*play_game)(LauncherState&) = nullptr;  // after the save: launch, then close or stay open
     void (*focus_game)(LauncherState&) = nullptr;
@@ -54,11 +60,19 @@ void call(void (*fn)(Args...), Args... args)
 // first unsaved change (not the last), so a burst of changes is one write.
 constexpr uint64_t live_save_delay_ms = 200;
 
+// A live save that failed is tried again no sooner than this.
+constexpr uint64_t live_save_retry_ms = 1000;
+
 // Decides the live save for this turn; true when the file must be written now.
 bool live_save_due(LauncherState& state, uint64_t now_ms);
 
-// Saves the settings through the actions and marks them clean.
-void save_now(LauncherState& state, const LauncherActions& actions);
+// Saves the settings through the actions and marks them clean when that worked. Returns
+// empty then, else why not (the settings stay marked changed).
+std::string save_now(LauncherState& state, const LauncherActions& actions);
+
+// A save's result on the status line: a failure says why; a success withdraws an earlier
+// failure, which no longer holds.
+void report_save(LauncherState& state, const std::string& reason);
 
 // Runs the per-frame dispatch once. now_ms is the system tick count in milliseconds.
 void dispatch_requests(LauncherState& state, const LauncherActions& actions, uint64_t now_ms);

@@ -7,17 +7,31 @@
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
 #include "session/game_launch.hpp"
+#include "settings/save_failure.hpp"
 #include "settings/settings_file.hpp"
 #include "settings/settings_writer.hpp"
 #include "shell/launcher_globals_win32.hpp"
+
+namespace {
+bool ask_to_start_with_previous_settings(const std::string& reason)
+{
+    const std::string question = start_with_previous_settings_question(reason);
+    std::wstring text(question.size(), L'\0');
+    text.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, question.data(), int(question.size()), text.data(),
+                                                int(text.size()))));
+    return MessageBoxW(g_window, text.c_str(), L"The Vandrels", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+}  // namespace
 
 LauncherActions make_launcher_actions()
 {
     LauncherActions actions;
     // Every save goes through the settings writer, so a live save still under way
     // is never overtaken or undone by a later one.
-    actions.save_settings = [](const Settings& s) { write_settings_now(s, save_settings); };
+    actions.save_settings = [](const Settings& s) { return write_settings_now(s, save_settings); };
     actions.save_settings_in_background = [](const Settings& s) { write_settings_later(s, save_settings); };
+    actions.take_background_save_result = take_settings_write_result;
+    actions.start_with_previous_settings = ask_to_start_with_previous_settings;
     actions.open_logs_folder = open_logs_folder;
     actions.open_game_folder = open_game_folder;
     actions.play_game = play_game;

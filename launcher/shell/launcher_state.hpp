@@ -39,7 +39,8 @@ struct LauncherState {
     bool settings_dirty = false;
     int smooth_motion_state = -1;  // -1 unknown or no driver, 0 off, 1 on
     bool game_running = false;
-    std::string status_text;
+    std::string status_text;       // the latest outcome (shell/status_line.hpp); empty: the footer's own text
+    std::string disc_image_progress;  // the copy's progress while an image is copied, else empty
 
     int capture_slot = -1;  // binding row waiting for a key; -1 while no capture runs
     int capture_column = 0;
@@ -67,6 +68,7 @@ struct LauncherState {
     bool profile_job_target = false;
     uint32_t game_process_id = 0;
     uint64_t live_save_started_at = 0;  // tick count of the first unsaved change, 0 while none
+    uint64_t live_save_retry_at = 0;    // a failed live save is not tried again before this tick
     bool disc_image_copying = false;    // a disc image is being copied into the asset folder
     uint64_t copy_wait_shown_at = 0;    // tick count of the last request refused for the copy
 };

@@ -9,6 +9,8 @@
 
 #include "driverprofile/smooth_motion.hpp"
 #include "driverprofile/smooth_motion_helper.hpp"
+#include "gamefiles/leftovers.hpp"
+#include "gamefiles/paths.hpp"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
@@ -142,6 +144,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
         if (once) CloseHandle(once);
         return 0;
     }
+
+    // Only now, with no other launcher running, can an unfinished copy be none of ours in progress.
+    remove_launcher_leftovers(assets_dir(), vkd3d_dir(), launcher_dir(), settings_path());
 
     LauncherState& state = g_launcher;
     g_actions = make_launcher_actions();

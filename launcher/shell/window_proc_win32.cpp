@@ -26,7 +26,8 @@ void on_game_exited(LauncherState& state)
     state.title_music_held = false;
     state.game_running = false;
     state.live_save_started_at = 0;
-    if (state.settings_dirty) save_now(state, g_actions);
+    // Shown when the window is restored below; a failure keeps the changes marked.
+    if (state.settings_dirty) report_save(state, save_now(state, g_actions));
     restore_launcher_window();
     call<LauncherState&>(g_actions.start_title_background, state);
     call<LauncherState&>(g_actions.start_title_music, state);

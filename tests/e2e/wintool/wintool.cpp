@@ -8,6 +8,8 @@
 //   wintool press TITLE BUTTON       clicks the button labelled BUTTON in the dialog titled TITLE
 //   wintool minimize CLASS | restore CLASS | close CLASS
 //   wintool foreground               class and title of the foreground window
+//   wintool hold PATH SECONDS        opens PATH as a game or a player's tool might (reading, no
+//                                    write or delete sharing), prints "held", keeps it that long
 //   wintool run PROGRAM [ARG...]     runs PROGRAM and ends with its exit code as Windows reports it
 //                                    (Wine's own exit status of a program whose other threads are
 //                                    still alive at its end can read as a kill)
@@ -142,6 +144,16 @@ int run(int argc, wchar_t** argv)
     CloseHandle(process.hProcess);
     return int(code);
 }
+int hold(const wchar_t* path, const wchar_t* seconds)
+{
+    const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(DWORD(_wtoi(seconds)) * 1000);
+    CloseHandle(file);
+    return 0;
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -156,6 +168,7 @@ int wmain(int argc, wchar_t** argv)
         return for_each(argv[2], [](HWND w) { ShowWindow(w, SW_RESTORE); SetForegroundWindow(w); });
     if (command == L"close" && argc == 3) return for_each(argv[2], [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); });
     if (command == L"run" && argc >= 3) return run(argc - 2, argv + 2);
+    if (command == L"hold" && argc == 4) return hold(argv[2], argv[3]);
     if (command == L"foreground") {
         const HWND w = GetForegroundWindow();
         if (!w) return 1;

@@ -8,6 +8,11 @@
 #include "disc_image_maker.hpp"
 #include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/file_copy.hpp"
+#include "gamefiles/leftovers.hpp"
+#include "gamefiles/paths.hpp"
+#include "screens/pages.hpp"
+#include "shell/launcher_state.hpp"
+#include "shell/status_line.hpp"
 #include "gamefiles/vulkan_layer.hpp"
 
 namespace fs = std::filesystem;
@@ -122,6 +127,96 @@ TEST_F(Folder, PlacingAnImageRemovesEveryIsoAndRenamesTheWaitingOne)
     EXPECT_EQ(read(assets / "notes.txt"), "chosen");
 
     EXPECT_FALSE(place_disc_image(assets / "gone.iso.part", assets / "gone.iso"));
+}
+
+TEST_F(Folder, ARefusedPlacementCostsNoImage)
+{
+    // A folder holds the new image's name, so the rename is refused: the old image stays.
+    const fs::path assets = root / "assets";
+    write(assets / "Old.iso", "old image");
+    fs::create_directories(assets / "New.iso");
+    write(assets / "New.iso" / "inside", "x");
+    write(assets / "New.iso.part", "new image");
+    EXPECT_FALSE(place_disc_image(assets / "New.iso.part", assets / "New.iso"));
+    EXPECT_EQ(read(assets / "Old.iso"), "old image");
+    EXPECT_EQ(read(assets / "New.iso.part"), "new image");
+    EXPECT_TRUE(read_replaced_images(assets).empty());
+}
+
+TEST_F(Folder, AnOldImageThatCannotGoYetIsRecordedAndNeverTakenForTheInstalledOne)
+{
+    // Natively a non-empty folder named like an image is what cannot be removed.
+    const fs::path assets = root / "assets";
+    fs::create_directories(assets / "Held.iso");
+    write(assets / "Held.iso" / "inside", "x");
+    write(assets / "Old.iso", "old image");
+    write(assets / "New.iso.part", "new image");
+    ASSERT_TRUE(place_disc_image(assets / "New.iso.part", assets / "New.iso"));
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"Held.iso", "New.iso", fs::path(replaced_images_name).string()}));
+    EXPECT_EQ(read_replaced_images(assets), std::vector<fs::path>{"Held.iso"});
+
+    constexpr std::uintmax_t large = 3 << 20;
+    const std::vector<FolderEntry> listing = {{assets / "Held.iso", false, true, large},
+                                              {assets / "New.iso", false, true, large}};
+    EXPECT_EQ(pick_disc_image(listing, read_replaced_images(assets)), assets / "New.iso");
+    EXPECT_EQ(pick_disc_image(listing), assets / "Held.iso") << "listing order without the record";
+
+    // Choosing the held image again makes it the installed one: it is no longer listed.
+    fs::remove_all(assets / "Held.iso" / "inside");
+    fs::remove(assets / "Held.iso");
+    write(assets / "Held.iso.part", "held again");
+    ASSERT_TRUE(place_disc_image(assets / "Held.iso.part", assets / "Held.iso"));
+    EXPECT_TRUE(read_replaced_images(assets).empty());
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"Held.iso"}));
+}
+
+TEST_F(Folder, AStartRemovesOnlyTheLaunchersOwnLeftovers)
+{
+    const fs::path assets = root / "assets", game = root / "game", vkd3d = root / "game" / "launcher" / "vkd3d";
+    fs::create_directories(vkd3d);
+    for (const fs::path& file : {assets / "Game.iso.part", assets / "OTHER.ISO.part", assets / "download.part",
+                                 assets / "Game.iso", assets / "notes.iso.txt.part", vkd3d / "d3d12.dll.part",
+                                 vkd3d / "d3d12core.dll.part", vkd3d / "d3d12.dll", vkd3d / "readme.part",
+                                 game / "d3d12core.dll.part", game / "settings.toml.new", game / "settings.toml",
+                                 game / "video.part"})
+        write(file, "bytes");
+    remove_launcher_leftovers(assets, vkd3d, game, game / "settings.toml");
+    EXPECT_EQ(names(assets), (std::vector<std::string>{"Game.iso", "download.part", "notes.iso.txt.part"}));
+    EXPECT_EQ(names(vkd3d), (std::vector<std::string>{"d3d12.dll", "readme.part"}));
+    EXPECT_EQ(names(game), (std::vector<std::string>{"launcher", "settings.toml", "video.part"}));
+}
+
+// While an image is copied, outcomes keep the status line: the progress has its own place
+// and reaches the footer only while no outcome is up.
+TEST(CopyProgress, NeverHidesAnOutcome)
+{
+    constexpr std::uint64_t gib = 1ull << 30, start = 100000;
+    LauncherState state;
+    state.disc_image_path = "Old.iso";
+    show_copy_progress(state, 0, 5 * gib, start);
+    EXPECT_EQ(footer_status_text(state), copy_progress_text(0, 5 * gib)) << "nothing else to say";
+
+    for (const char* outcome : {"NVIDIA Smooth Motion is off.", "Settings saved.",
+                                "Vulkan is ready: the game runs on it when you press Play."}) {
+        post_outcome(state, outcome);
+        for (std::uint64_t turn = 1; turn <= 200; ++turn) show_copy_progress(state, turn * 1000, 5 * gib, start + turn * 16);
+        EXPECT_EQ(footer_status_text(state), outcome);
+        EXPECT_EQ(state.disc_image_progress, copy_progress_text(200000, 5 * gib));
+    }
+
+    // The wait notice is the one outcome that expires, and only while it is still up.
+    post_outcome(state, wait_for_copy_text);
+    state.copy_wait_shown_at = start;
+    show_copy_progress(state, gib, 5 * gib, start + wait_notice_ms - 1);
+    EXPECT_EQ(footer_status_text(state), wait_for_copy_text);
+    show_copy_progress(state, gib, 5 * gib, start + wait_notice_ms);
+    EXPECT_EQ(footer_status_text(state), copy_progress_text(gib, 5 * gib));
+
+    post_outcome(state, wait_for_copy_text);
+    state.copy_wait_shown_at = start;
+    post_outcome(state, "NVIDIA Smooth Motion is off.");
+    show_copy_progress(state, gib, 5 * gib, start + 2 * wait_notice_ms);
+    EXPECT_EQ(footer_status_text(state), "NVIDIA Smooth Motion is off.");
 }
 
 TEST(CopyProgressText, WholePercentAndOneDecimalOfGigabytes)

@@ -219,6 +219,24 @@ TEST(ReadExtent, AFourGibibyteSizeInASmallImageFailsWithoutAllocatingIt)
     EXPECT_LT(largest_allocation.load(), std::size_t(image.size));
 }
 
+TEST(FindEntry, ADamagedDirectorySizeInALargeImageReadsOnlyWhatEntriesCanReach)
+{
+    // A real image is about 5.6 GB, so a damaged size of gigabytes is no short read there.
+    for (const std::uint32_t damaged : {std::uint32_t(64) << 20, std::uint32_t(0xFFFFFFFF)}) {
+        SparseImage image;
+        const auto placed = discimage::add_volume(image, xdvdfs_partition_offsets[2], game_files);
+        image.size = 5'600'000'000;
+        discimage::write_descriptor(image, xdvdfs_partition_offsets[2], placed[0].sector, damaged);
+        const ImageRead read = reader(image);
+        largest_allocation = 0;
+        const auto volume = probe_volume(read);
+        ASSERT_TRUE(volume);
+        EXPECT_EQ(read_file(read, "audio\\xbox367.xwb"), bytes_of("WBND wave bank")) << damaged;
+        EXPECT_FALSE(find_entry(read, volume->partition_offset, volume->root_sector, volume->root_size, "missing"));
+        EXPECT_LE(largest_allocation.load(), std::size_t(xdvdfs_directory_reach)) << damaged;
+    }
+}
+
 TEST(ImageSources, FilesAndStreamsReadTheSameImage)
 {
     SparseImage image;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include <toml++/toml.h>
+
 #include "settings/settings_text.hpp"
 
 namespace {
@@ -179,6 +181,36 @@ TEST(PrintSettings, ReadsBackAsTheSameSettings)
 {
     EXPECT_EQ(parse_settings(print_settings(Settings{}, "")), Settings{});
     EXPECT_EQ(parse_settings(print_settings(odd_settings(), "")), odd_settings());
+}
+
+// Kept strings the formatter would print in a form that cannot hold them (a multi-line
+// literal string holding ''') must still give a file that loads back whole.
+TEST(PrintSettings, KeptStringsTheFormatterCannotPrintAsTheyAreStillLoadBack)
+{
+    struct Case {
+        const char* old_file;
+        const char* key;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"display_mode = 'windowed'\nps = \"a'''b\\nc\"\n", "ps", "a'''b\nc"},
+        {"display_mode = 'windowed'\nps = \"'''\\n'''\"\nx = 'plain'\n", "ps", "'''\n'''"},
+        {"display_mode = 'windowed'\n[game]\nnote = \"a\\n''''b\"\n", "note", "a\n''''b"},
+    };
+    for (const Case& c : cases) {
+        const Settings saved = parse_settings(c.old_file);
+        ASSERT_EQ(saved.display_mode, DisplayMode::Windowed) << c.old_file;
+        const std::string text = print_settings(saved, c.old_file);
+        EXPECT_EQ(parse_settings(text), saved) << text;
+        toml::parse_result back = toml::parse(text);
+        ASSERT_TRUE(back) << text;
+        const toml::table& table = back.table();
+        const toml::node* kept = table.get(c.key);
+        if (const auto* game = table.get_as<toml::table>("game")) kept = game->get(c.key);
+        ASSERT_TRUE(kept && kept->as_string()) << text;
+        EXPECT_EQ(kept->as_string()->get(), c.kept);
+        EXPECT_NE(text.find("display_mode = 'windowed'"), std::string::npos) << "the launcher's own words stay literal";
+    }
 }
 
 const char* const default_file =

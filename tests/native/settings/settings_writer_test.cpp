@@ -17,11 +17,12 @@ std::vector<float> written;
 std::atomic<int> writes_started{0};
 std::atomic<bool> hold_writes{false};
 
-void slow_write(const Settings& settings) {
+std::string slow_write(const Settings& settings) {
     ++writes_started;
     while (hold_writes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard<std::mutex> hold(record_lock);
     written.push_back(settings.music_volume);
+    return {};
 }
 
 Settings with_volume(float volume) {

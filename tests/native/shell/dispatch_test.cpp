@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/dispatch.hpp"
@@ -8,6 +11,10 @@
 namespace {
 std::vector<std::string> calls;
 int pending_profile_result = -1;
+std::string save_failure;  // what the fake save answers: empty, saved
+std::optional<std::string> background_result;
+bool answer_yes = false;
+std::vector<std::string> asked;  // reasons the question box was shown with
 bool music_loaded = false;
 // Each fake checks that the main loop cleared the request before acting on it.
 LauncherState* watched = nullptr;
@@ -23,8 +30,9 @@ LauncherActions recording_actions()
     a.take_profile_result = [] { const int r = pending_profile_result; pending_profile_result = -1; return r; };
     a.apply_profile_result = [](LauncherState&, int r) { note("apply_profile_result " + std::to_string(r)); };
     a.sync_smooth_motion = [](LauncherState& s) { note("sync_smooth_motion"); s.applied_frame_generation = s.settings.frame_generation; };
-    a.save_settings = [](const Settings&) { note("save_settings"); };
+    a.save_settings = [](const Settings&) { note("save_settings"); return save_failure; };
     a.play_game = [](LauncherState& s) { note("play_game", s.play_requested); };
+    a.start_with_previous_settings = [](const std::string& reason) { asked.push_back(reason); return answer_yes; };
     a.focus_game = [](LauncherState& s) { note("focus_game", s.focus_game_requested); };
     a.install_disc_image = [](LauncherState& s) { note("install_disc_image", s.choose_image_requested); };
     a.refresh_image_name = [](LauncherState&) { note("refresh_image_name"); };
@@ -44,6 +52,9 @@ protected:
     void SetUp() override
     {
         calls.clear();
+        asked.clear();
+        save_failure.clear();
+        background_result.reset();
         pending_profile_result = -1;
         music_loaded = false;
         watched = &state;
@@ -66,7 +77,7 @@ TEST_F(DispatchTest, EveryStepRunsOnceInItsOrderWithItsFlagCleared)
 
     const std::vector<std::string> expected = {
         "apply_profile_result 2", "sync_smooth_motion", "save_settings", "save_settings", "play_game", "focus_game",
-        "install_disc_image", "refresh_image_name", "load_title_music", "start_title_music", "record_title",
+        "install_disc_image", "refresh_image_name", "load_title_music", "start_title_music", "save_settings", "record_title",
         "remove_title_background", "open_logs_folder", "install_vkd3d", "open_game_folder"};
     EXPECT_EQ(calls, expected);
     EXPECT_FALSE(state.profile_job_busy);
@@ -84,6 +95,81 @@ TEST_F(DispatchTest, SaveWritesCleansAndReports)
     EXPECT_EQ(calls, std::vector<std::string>{"save_settings"});
     EXPECT_FALSE(state.settings_dirty);
     EXPECT_EQ(state.status_text, "Settings saved.");
+}
+
+// A save that wrote nothing is never reported as done: the status line says why, the
+// changes stay marked, and nothing starts from the old file unless the player says so.
+TEST_F(DispatchTest, ASaveThatFailsSaysWhyAndKeepsTheChanges)
+{
+    save_failure = "access denied";
+    state.settings_dirty = true;
+    state.save_requested = true;
+    dispatch_requests(state, actions, 5);
+    EXPECT_TRUE(state.settings_dirty);
+    EXPECT_EQ(state.status_text, "Settings could not be saved: access denied.");
+
+    struct Case {
+        bool LauncherState::*request;
+        const char* started;
+    };
+    for (const Case c : {Case{&LauncherState::play_requested, "play_game"},
+                         Case{&LauncherState::record_title_requested, "record_title"}}) {
+        for (const bool yes : {false, true}) {
+            calls.clear();
+            asked.clear();
+            answer_yes = yes;
+            state.*c.request = true;
+            dispatch_requests(state, actions, 10);
+            EXPECT_EQ(asked, std::vector<std::string>{"access denied"}) << c.started;
+            const std::vector<std::string> with_yes = {"save_settings", c.started};
+            EXPECT_EQ(calls, yes ? with_yes : std::vector<std::string>{"save_settings"}) << c.started;
+            EXPECT_TRUE(state.settings_dirty);
+        }
+    }
+
+    save_failure.clear();
+    calls.clear();
+    asked.clear();
+    state.play_requested = true;
+    dispatch_requests(state, actions, 20);
+    EXPECT_TRUE(asked.empty()) << "a save that worked asks nothing";
+    EXPECT_EQ(calls, (std::vector<std::string>{"save_settings", "play_game"}));
+    EXPECT_FALSE(state.settings_dirty);
+}
+
+TEST_F(DispatchTest, AFailedLiveSaveComesBackMarkedAndIsRetriedAtMostOnceASecond)
+{
+    actions.save_settings_in_background = [](const Settings&) { note("background"); };
+    actions.take_background_save_result = [] { return std::exchange(background_result, std::nullopt); };
+    state.game_running = true;
+    state.settings_dirty = true;
+    dispatch_requests(state, actions, 1000);
+    dispatch_requests(state, actions, 1200);
+    EXPECT_EQ(calls, std::vector<std::string>{"background"});
+    EXPECT_FALSE(state.settings_dirty);
+
+    // Each write the writer reports, a turn later, as failed: the disk is full.
+    std::vector<std::uint64_t> writes_at = {1200};
+    bool reply_due = true;
+    for (std::uint64_t now = 1216; now < 4000; now += 16) {
+        calls.clear();
+        if (std::exchange(reply_due, false)) background_result = "the disk is full";
+        dispatch_requests(state, actions, now);
+        if (now == 1216) {
+            EXPECT_TRUE(state.settings_dirty) << "what was not written is still to be written";
+            EXPECT_EQ(state.status_text, "Settings could not be saved: the disk is full.");
+        }
+        if (!calls.empty()) {
+            writes_at.push_back(now);
+            reply_due = true;
+        }
+    }
+    ASSERT_GE(writes_at.size(), 3u);
+    for (std::size_t i = 1; i < writes_at.size(); ++i) EXPECT_GE(writes_at[i] - writes_at[i - 1], live_save_retry_ms);
+
+    background_result = std::string();  // the next write works: the failure no longer holds
+    dispatch_requests(state, actions, 5000);
+    EXPECT_EQ(state.status_text, "");
 }
 
 TEST_F(DispatchTest, ProfileStepsWaitForTheirConditions)

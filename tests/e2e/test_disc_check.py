@@ -104,14 +104,16 @@ def test_walking_a_slow_image_never_delays_a_frame():
     folder = make_game_folder("disc_check_frames", disc_image=False)
     session = Launcher(folder).session
     image = folder / "assets" / "Slow.iso"
-    # Runs with and without the image take turns, so a change in the machine's load meets
-    # both. About 500 folders: the walk takes some thirty seconds at 60 ms a read, and
+    # Runs with and without the image take turns, so a change in the machine's load (and
+    # what the run before leaves behind) meets both alike. About 500 folders: the walk takes some thirty seconds at 60 ms a read, and
     # ends with a verdict (the image is cut after its directories) that shows when it is done.
     control, slow, control_medians = [], [], []
-    for _ in range(2):
-        gaps, _ = frame_gaps(session, folder, 5, env)
-        control += gaps
-        control_medians.append(statistics.median(gaps))
+    for with_image in (False, True, True, False):  # neither goes first more often
+        if not with_image:
+            gaps, _ = frame_gaps(session, folder, 5, env)
+            control += gaps
+            control_medians.append(statistics.median(gaps))
+            continue
         make_disc_image(image, "--tree", "12000", "--cut", str(8 * MIB), size="64M")
         gaps, status = frame_gaps(session, folder, 5, env, then_shows="The image is cut short")
         shutil.rmtree(folder / "assets")

@@ -24,7 +24,7 @@ image = game / "assets" / "The Vandrels (demo).iso"
 bank = build / "demo" / "xbox367.xwb"
 subprocess.run([sys.executable, scripts.parent / "tools" / "wavebank" / "make_wave_bank.py", "bank", bank,
                 "--seconds", "8"], check=True)
-subprocess.run([build / "tools" / "discimage" / "discimage", image, "--size", "2M",
+subprocess.run([build / "tools" / "discimage" / "discimage", image, "--size", "2M", "--xbe", "usa",
                 f"audio/xbox367.xwb={bank}"], check=True)
 print(f"demo game folder: {game}")
 NVAPI_STANDIN = build / "stand_ins" / "nvapi" / "nvapi64.dll"

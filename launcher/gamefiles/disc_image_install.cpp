@@ -23,21 +23,6 @@ std::string copy_progress_text(std::uint64_t copied, std::uint64_t total)
     return text;
 }
 
-std::string image_check_text(const ImageRead& image)
-{
-    const auto volume = probe_volume(image);
-    if (!volume) return not_xbox_image_text;
-    if (!find_path(image, *volume, title_music_path)) return no_title_music_text;
-    return {};
-}
-
-std::string check_image_file(const fs::path& image)
-{
-    const ImageFile file = open_image_file(image);
-    if (!file) return {};
-    return image_check_text(file_image(file.get()));
-}
-
 void show_copy_progress(LauncherState& state, std::uint64_t copied, std::uint64_t total, std::uint64_t now_ms)
 {
     state.disc_image_progress = copy_progress_text(copied, total);

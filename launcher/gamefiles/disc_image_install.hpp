@@ -6,13 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "gamefiles/disc_image_reader.hpp"
+#include "gamefiles/disc_image_check.hpp"
 
 struct LauncherState;
 
 inline constexpr const char* wait_for_copy_text = "Wait until the game image is copied.";
-inline constexpr const char* not_xbox_image_text = "The image is in place, but it is not an Xbox disc image.";
-inline constexpr const char* no_title_music_text = "The image is in place, but its title music was not found.";
 inline constexpr const char* title_music_path = "audio\\xbox367.xwb";
 
 // How long a refused request's wait notice stays before the progress shows again.
@@ -23,12 +21,6 @@ inline constexpr std::uint64_t wait_notice_ms = 3000;
 // "Copying the game image: 42% (2.4 of 5.6 GB)": whole percent, rounded down so 100% means
 // done (0% while the size is not known yet); sizes in the binary gigabytes Windows shows, one decimal.
 std::string copy_progress_text(std::uint64_t copied, std::uint64_t total);
-
-// The warning about an installed image, or empty when it is an Xbox disc image holding the
-// title music. Only a few sectors are read.
-std::string image_check_text(const ImageRead& image);
-// image_check_text of a file; empty when it cannot be opened (nothing to say about it).
-std::string check_image_file(const std::filesystem::path& image);
 
 // Once per turn while a copy runs: its progress in its own place (never the status line),
 // and the wait notice withdrawn once it has been up for wait_notice_ms.

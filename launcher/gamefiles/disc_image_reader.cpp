@@ -155,3 +155,18 @@ std::optional<XdvdfsEntry> find_path(const ImageRead& image, const XdvdfsVolume&
     if (!found_any) return std::nullopt;
     return current;
 }
+
+std::uint16_t xdvdfs_u16(const std::uint8_t* bytes)
+{
+    return u16_at(bytes);
+}
+
+std::uint32_t xdvdfs_u32(const std::uint8_t* bytes)
+{
+    return u32_at(bytes);
+}
+
+bool xdvdfs_same_name(std::string_view a, std::string_view b)
+{
+    return same_name(a, b);
+}

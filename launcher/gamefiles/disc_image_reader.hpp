@@ -73,3 +73,9 @@ std::optional<std::vector<std::uint8_t>> read_extent(const ImageRead& image, std
 // Looks a path up from the root, one component at a time ("audio\\xbox367.xwb"; '/' also
 // separates). None when a component is missing or the path is empty.
 std::optional<XdvdfsEntry> find_path(const ImageRead& image, const XdvdfsVolume& volume, std::string_view path);
+
+// The file system's little-endian fields and its names compared as lookups compare them,
+// for readers of its structures beside this one.
+std::uint16_t xdvdfs_u16(const std::uint8_t* bytes);
+std::uint32_t xdvdfs_u32(const std::uint8_t* bytes);
+bool xdvdfs_same_name(std::string_view a, std::string_view b);

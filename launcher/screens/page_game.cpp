@@ -28,7 +28,9 @@ constexpr float toggle_help_x = 543.0f;
 constexpr float toggle_help_drop = 3.0f;  // below the toggle's top
 constexpr float anim_help_wrap = 400.0f;
 constexpr float body_size = 15.0f;
-constexpr uint32_t missing_colour = 0xe23032ffu;
+constexpr uint32_t missing_colour = 0xe23032ffu;  // no image, or what is wrong with it
+constexpr const char* verdict_separator = " \xe2\x80\x94 ";  // an em dash between name and verdict
+constexpr float verdict_gap = 12.0f;  // between a cut-off verdict and the copy's progress
 
 constexpr Choice language_choices[] = {
     {"English", 1}, {"French", 4}, {"German", 3}, {"Spanish", 5}, {"Italian", 6},
@@ -45,10 +47,23 @@ void draw_game_section(LauncherState& state, float& y) {
     section_header("YOUR GAME", y);
     row_label("Disc image", y);
     const bool missing = state.disc_image_path.empty();
-    draw_text(state.body_font, body_size, ImVec2(row_control_x, y + image_name_drop),
-              rgba(missing ? missing_colour : value_colour), missing ? "Not found" : state.disc_image_path.c_str());
-    if (!state.disc_image_progress.empty())
-        draw_text(state.body_font, body_size, ImVec2(copy_progress_x, y + image_name_drop), rgba(value_colour),
+    const ImVec2 name_at(row_control_x, y + image_name_drop);
+    draw_text(state.body_font, body_size, name_at, rgba(missing ? missing_colour : value_colour),
+              missing ? "Not found" : state.disc_image_path.c_str());
+    const bool copying = !state.disc_image_progress.empty();
+    if (!missing && !state.disc_image_verdict.empty()) {
+        // Kept to the row: a long file name cuts the verdict off rather than run out of the
+        // window or under the copy's progress.
+        const std::string verdict = verdict_separator + state.disc_image_verdict;
+        const float verdict_x = name_at.x + text_width(state.body_font, body_size, state.disc_image_path.c_str());
+        const float right = copying ? copy_progress_x - verdict_gap : content_right;
+        ImGui::GetWindowDrawList()->PushClipRect(to_screen(row_control_x, name_at.y),
+                                                 to_screen(right, name_at.y + choose_button_drop - image_name_drop));
+        draw_text(state.body_font, body_size, ImVec2(verdict_x, name_at.y), rgba(missing_colour), verdict.c_str());
+        ImGui::GetWindowDrawList()->PopClipRect();
+    }
+    if (copying)
+        draw_text(state.body_font, body_size, ImVec2(copy_progress_x, name_at.y), rgba(value_colour),
                   state.disc_image_progress.c_str());
     y += choose_button_drop;
     if (launcher_button("Choose the ISO...", row_control_x, y, choose_button_width, choose_button_height, false, true))

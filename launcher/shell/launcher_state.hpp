@@ -29,6 +29,9 @@ struct LauncherState {
     ImFont* logo_font = nullptr;
 
     std::string disc_image_path;  // file name shown on screen; empty when none is installed
+    // What the check found wrong with that image, shown beside its name while it holds;
+    // empty when it is fine or not judged yet.
+    std::string disc_image_verdict;
     std::string version_label = launcher_version_text;
 
     ImTextureID background_frame = nullptr;

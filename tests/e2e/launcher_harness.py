@@ -25,6 +25,7 @@ LAUNCHER_EXE = BUILD / "launcher" / "VandrelsLauncher.exe"
 STAND_IN_GAME = BUILD / "stand_ins" / "game" / "Vandrels.exe"
 STAND_IN_NVAPI = BUILD / "stand_ins" / "nvapi" / "nvapi64.dll"
 STAND_IN_XINPUT = BUILD / "stand_ins" / "xinput" / "xinput1_4.dll"
+DISCIMAGE = BUILD / "tools" / "discimage" / "discimage"
 WINTOOL = BUILD / "tests" / "e2e" / "wintool.exe"
 WORK = BUILD / "e2e-work"
 SCREENSHOTS = BUILD / "screenshots"
@@ -208,7 +209,9 @@ _game_folders = set()
 
 def make_game_folder(name, settings_text=None, with_game=True, folder_name=None, disc_image=False):
     """A fresh game folder under the build folder with the launcher (and the stand-in game,
-    and with disc_image=True a 2 MiB GAME.ISO in its assets folder, enough for PLAY).
+    and with disc_image=True a 2 MiB GAME.ISO in its assets folder, enough for PLAY: a good
+    game disc to the launcher's check, with the USA executable's header and a title music
+    bank that is no real bank, so nothing plays).
     remove_game_folders() removes it again (tests/e2e/conftest.py, at the end of the run)."""
     folder = WORK / name / (folder_name or "game")
     shutil.rmtree(WORK / name, ignore_errors=True)
@@ -221,9 +224,20 @@ def make_game_folder(name, settings_text=None, with_game=True, folder_name=None,
         (folder / "settings.toml").write_bytes(settings_text.encode())
     if disc_image:
         (folder / "assets").mkdir()
-        with open(folder / "assets" / "GAME.ISO", "wb") as image:
-            image.truncate(2 * 1024 * 1024)
+        make_disc_image(folder / "assets" / "GAME.ISO")
     return folder
+
+
+def make_disc_image(path, *options, size="2M", region="usa"):
+    """An XDVDFS image by our maker: by default a good game disc (the executable of the
+    region and a stand-in title music bank); options go to the maker after them (more
+    files, --cut)."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    payload = WORK / "disc_image_payload.bin"
+    payload.write_bytes(b"WBND" + bytes(60))
+    subprocess.run([DISCIMAGE, path, "--size", size, "--xbe", region, f"audio/xbox367.xwb={payload}",
+                    *map(str, options)], check=True)
+    return path
 
 
 def remove_game_folders():

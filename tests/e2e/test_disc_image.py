@@ -15,9 +15,8 @@ import time
 from contextlib import contextmanager
 from pathlib import Path
 
-from launcher_harness import BUILD, WORK, Launcher, make_game_folder, wait_until
+from launcher_harness import DISCIMAGE, WORK, Launcher, make_disc_image, make_game_folder, wait_until
 
-DISCIMAGE = BUILD / "tools" / "discimage" / "discimage"
 GAME_NAV = (118, 128 + 46 * 3 + 23)
 CHOOSE_ISO = (483 + 100, 292 + 38 + 18)
 PLAY = (936 + 110, 675 + 26)
@@ -32,12 +31,12 @@ NO_MUSIC = "The image is in place, but its title music was not found."
 
 
 def make_image(path, size="2M", music=True):
-    """An XDVDFS image by our maker, with the title music's wave bank or without it."""
+    """An XDVDFS image by our maker, a good game disc with the title music's wave bank or
+    without it."""
+    if music:
+        return make_disc_image(path, size=size)
     path.parent.mkdir(parents=True, exist_ok=True)
-    payload = WORK / "disc_image_payload.bin"
-    payload.write_bytes(b"WBND" + bytes(60))
-    entries = [f"default.xbe={payload}"] + ([f"audio/xbox367.xwb={payload}"] if music else [])
-    subprocess.run([DISCIMAGE, path, "--size", size, *entries], check=True)
+    subprocess.run([DISCIMAGE, path, "--size", size, "--xbe", "usa"], check=True)
     return path
 
 

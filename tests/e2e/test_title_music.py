@@ -43,8 +43,7 @@ def game_folder_with_bank(name, bank, settings_text="[launcher]\nmusic = true\nm
 
 def make_image(path, bank):
     path.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run([DISCIMAGE, path, "--size", "2M", f"audio/xbox367.xwb={bank[0]}", f"default.xbe={DISCIMAGE}"],
-                   check=True)
+    subprocess.run([DISCIMAGE, path, "--size", "2M", "--xbe", "usa", f"audio/xbox367.xwb={bank[0]}"], check=True)
 
 
 def game_folder_with_image(name, bank):

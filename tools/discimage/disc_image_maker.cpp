@@ -1,6 +1,7 @@
 #include "disc_image_maker.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -44,6 +45,7 @@ struct Node {
     std::vector<std::uint16_t> left, right;       // each child's subtrees, in units of 4 bytes
     std::uint32_t sector = 0;
     std::uint32_t size = 0;
+    std::uint64_t entry_offset = 0;
 };
 
 Node* child_named(Node& directory, const std::string& name)
@@ -183,29 +185,99 @@ std::vector<Placed> add_volume(SparseImage& image, std::uint64_t partition_offse
         next_sector += sectors_for(directory->size);
     }
     for (Node* file : plain_files) {
-        file->size = std::uint32_t(file->file ? file->file->data.size() : 0);
+        file->size = file->file ? std::max(std::uint32_t(file->file->data.size()), file->file->length) : 0;
         file->sector = next_sector;
         next_sector += sectors_for(file->size);
-        if (file->size) image.write(partition_offset + std::uint64_t(file->sector) * sector_size, file->file->data);
+        if (file->file && !file->file->data.empty()) image.write(partition_offset + std::uint64_t(file->sector) * sector_size, file->file->data);
     }
     for (Node* directory : directories) {
         if (!directory->size) continue;
+        const std::uint64_t start = partition_offset + std::uint64_t(directory->sector) * sector_size;
         std::vector<std::uint8_t> bytes(directory->size, 0xFF);
         for (std::size_t i = 0; i < directory->children.size(); ++i) {
-            const Node& child = *directory->children[i];
+            Node& child = *directory->children[i];
+            child.entry_offset = start + directory->entry_offsets[i];
             const auto entry = encode_entry(directory->left[i], directory->right[i], child.sector, child.size, child.name,
                                             child.is_directory ? 0x10 : 0x80);
             std::copy(entry.begin(), entry.end(), bytes.begin() + directory->entry_offsets[i]);
         }
-        image.write(partition_offset + std::uint64_t(directory->sector) * sector_size, bytes);
+        image.write(start, bytes);
     }
     write_descriptor(image, partition_offset, root.sector, root.size, volume_magic);
     image.size = std::max(image.size, partition_offset + std::uint64_t(next_sector) * sector_size);
 
     std::vector<Placed> placed;
-    for (Node* directory : directories) placed.push_back({directory->path, directory->sector, directory->size});
-    for (Node* file : plain_files) placed.push_back({file->path, file->sector, file->size});
+    for (Node* directory : directories)
+        placed.push_back({directory->path, directory->sector, directory->size, directory->entry_offset});
+    for (Node* file : plain_files) placed.push_back({file->path, file->sector, file->size, file->entry_offset});
     return placed;
+}
+
+void repoint(SparseImage& image, const Placed& entry, std::uint32_t sector, std::uint32_t size)
+{
+    std::vector<std::uint8_t> fields(8);
+    put_u32(fields, 0, sector);
+    put_u32(fields, 4, size);
+    image.write(entry.entry_offset + 4, fields);
+}
+
+std::vector<std::uint8_t> executable(std::uint32_t game_regions, std::uint32_t length)
+{
+    // The console's executable format as publicly documented: the image header starts with
+    // "XBEH", holds the base address the headers are loaded at (0x104), the size of all
+    // headers (0x108), the size of the image header (0x110) and the certificate's address
+    // (0x118); the certificate, here right after the 0x178-byte image header, holds its own
+    // size (0x000) and the game-region flags (0x0A0).
+    constexpr std::uint32_t base = 0x10000, headers = 0x1000, image_header = 0x178, certificate = 0x1D0;
+    std::vector<std::uint8_t> bytes(std::max(length, headers), 0);
+    std::memcpy(bytes.data(), "XBEH", 4);
+    put_u32(bytes, 0x104, base);
+    put_u32(bytes, 0x108, headers);
+    put_u32(bytes, 0x10C, std::uint32_t(bytes.size()));
+    put_u32(bytes, 0x110, image_header);
+    put_u32(bytes, 0x118, base + image_header);
+    put_u32(bytes, image_header, certificate);
+    put_u32(bytes, image_header + 0xA0, game_regions);
+    return bytes;
+}
+
+std::vector<ImageFile> game_like_tree(std::size_t count, std::uint64_t total_bytes, std::uint32_t seed)
+{
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return std::uint32_t((state >> 33) % below);
+    };
+    static constexpr const char* stems[] = {"level", "room", "tex", "model", "anim", "sound", "movie", "font",
+                                            "script", "light", "path", "cine", "ui", "voice", "mesh", "fx"};
+    static constexpr const char* kinds[] = {".xbr", ".xpr", ".xwb", ".xmv", ".bin", ".dat", ".txt", ".xsb"};
+
+    // Folders: a few top-level ones, then sub-folders hung under earlier ones, up to four deep.
+    std::vector<std::string> folders = {"media", "levels", "sound", "movies", "data", "fonts"};
+    std::vector<int> depth(folders.size(), 1);
+    const std::size_t folder_count = std::max<std::size_t>(folders.size(), count / 24);
+    while (folders.size() < folder_count) {
+        const std::size_t parent = next(std::uint32_t(folders.size()));
+        if (depth[parent] == 4) continue;
+        folders.push_back(folders[parent] + "/" + stems[next(16)] + std::to_string(folders.size()));
+        depth.push_back(depth[parent] + 1);
+    }
+
+    // Sizes log-spread between 4 KiB and 64 MiB, then scaled to fill the total.
+    std::vector<double> weights(count);
+    double sum = 0;
+    for (double& weight : weights) sum += weight = std::pow(2.0, 12 + next(1400) / 100.0);
+    std::vector<ImageFile> files = {{"default.xbe", executable(region_north_america)},
+                                    {"audio/xbox367.xwb", {'W', 'B', 'N', 'D'}, 48u << 20}};
+    const double scale = double(total_bytes > (48u << 20) ? total_bytes - (48u << 20) : 0) / sum;
+    for (std::size_t i = 0; i < count; ++i) {
+        ImageFile file;
+        file.path = folders[next(std::uint32_t(folders.size()))] + "/" + stems[next(16)] + "_" + std::to_string(i) +
+                    kinds[next(8)];
+        file.length = std::uint32_t(std::min(weights[i] * scale, 4.0e9));
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 bool save(const SparseImage& image, const std::filesystem::path& path)

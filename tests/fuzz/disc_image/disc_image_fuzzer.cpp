@@ -1,12 +1,14 @@
 // Any bytes as the game partition of a disc image, from its volume descriptor on, placed at
 // any of the four partition offsets of an image that may be as large as a real one: the
 // reader must neither crash, loop nor allocate more than the image holds, and whatever it
-// reads has exactly the size the entry gives.
+// reads has exactly the size the entry gives; the whole-image check walks every tree to
+// an end and gives a verdict.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "gamefiles/disc_image_check.hpp"
 #include "gamefiles/disc_image_reader.hpp"
 
 namespace {
@@ -57,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ImageRead image = [&view](std::uint64_t offset, void* into, std::size_t count) {
         return view.read(offset, into, count);
     };
+
+    // An image no longer than the fuzzed bytes is one cut short wherever an extent runs past them.
+    const DiscVerdict verdict = judge_disc_image(image, view.length);
+    if ((verdict.problem == DiscProblem::cut_short) != (verdict.files_past_end > 0)) std::abort();
 
     const auto volume = probe_volume(image);
     if (!volume) return 0;

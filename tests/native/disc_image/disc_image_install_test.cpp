@@ -233,18 +233,23 @@ TEST(CopyProgressText, WholePercentAndOneDecimalOfGigabytes)
 
 TEST_F(Folder, TheCheckTellsAZeroFileAndAnImageWithoutTheWaveBankApart)
 {
+    const auto check_image_file = [](const fs::path& image) {
+        const auto verdict = judge_disc_image_file(image);
+        return verdict ? disc_verdict_status_text(*verdict) : std::string();
+    };
     const fs::path zeros = root / "zeros.iso";
     std::ofstream(zeros, std::ios::binary).close();
     fs::resize_file(zeros, 4 << 20);
     EXPECT_EQ(check_image_file(zeros), "The image is in place, but it is not an Xbox disc image.");
 
+    const auto executable = discimage::executable(discimage::region_north_america);
     discimage::SparseImage no_music;
-    discimage::add_volume(no_music, 0, {{"default.xbe", {'X', 'B', 'E', 'H'}}});
+    discimage::add_volume(no_music, 0, {{"default.xbe", executable}});
     ASSERT_TRUE(discimage::save(no_music, root / "no_music.iso"));
     EXPECT_EQ(check_image_file(root / "no_music.iso"), "The image is in place, but its title music was not found.");
 
     discimage::SparseImage full;
-    discimage::add_volume(full, 0x0FD90000, {{"AUDIO/XBOX367.XWB", {'W', 'B', 'N', 'D'}}});
+    discimage::add_volume(full, 0x0FD90000, {{"AUDIO/XBOX367.XWB", {'W', 'B', 'N', 'D'}}, {"default.xbe", executable}});
     ASSERT_TRUE(discimage::save(full, root / "full.iso"));
     EXPECT_EQ(check_image_file(root / "full.iso"), "");
 

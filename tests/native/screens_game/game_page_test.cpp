@@ -106,6 +106,34 @@ TEST_F(GamePage, ImageNameOrNotFoundInItsColour) {
     EXPECT_EQ(gui.vertices_in(rgba(0xe8e0d4ffu), min, max), 0);
 }
 
+TEST_F(GamePage, TheImagesVerdictFollowsItsNameWhileThereIsOne) {
+    gui.state.disc_image_path = "The Vandrels.iso";
+    gui.state.disc_image_verdict = "cut short: 312 files end past its 2.1 GB";
+    gui.hover_nothing(page);
+    const auto lines = gui.drawn_lines();
+    const auto line_with = [&](const std::string& text) {
+        for (const auto& line : lines)
+            if (line.text.find(text) != std::string::npos) return &line;
+        return static_cast<const GuiHarness::DrawnLine*>(nullptr);
+    };
+    const auto* name = line_with("The Vandrels.iso");
+    const auto* verdict = line_with("cut short: 312 files end past its 2.1 GB");
+    ASSERT_TRUE(name && verdict);
+    EXPECT_EQ(name->colour, rgba(0xe8e0d4ffu));
+    EXPECT_EQ(verdict->colour, rgba(0xe23032ffu));
+    EXPECT_NEAR(verdict->at.y, name->at.y, 0.5f);
+    EXPECT_GT(verdict->at.x, name->at.x + 80) << "beside the name, not over it";
+
+    // A fine image (no verdict), and no image at all, show none.
+    gui.state.disc_image_verdict.clear();
+    gui.hover_nothing(page);
+    EXPECT_EQ(gui.vertices_in(rgba(0xe23032ffu), ImVec2(483, image_row + 6), ImVec2(content_right, image_row + 26)), 0);
+    gui.state.disc_image_verdict = "no title music";
+    gui.state.disc_image_path.clear();
+    gui.hover_nothing(page);
+    for (const auto& line : gui.drawn_lines()) EXPECT_EQ(line.text.find("no title music"), std::string::npos);
+}
+
 TEST_F(GamePage, ChooseTheIsoRaisesItsRequestAndNothingElse) {
     struct Case { float x, y; bool raises; };  // the button is 200 x 36 at (483, row + 38)
     for (const Case c : {Case{483 + 100, image_row + 38 + 18, true}, Case{483 + 199, image_row + 38 + 35, true},

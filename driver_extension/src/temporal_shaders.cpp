@@ -22,7 +22,7 @@ cbuffer Frame : register(b0)
     float4 motion;      // velocity scale x, y; exposure; 1 when vectors are at output resolution
     float4 switches;    // history valid; previous depth valid; exposure from texture; responsive mask given
     float4 tuning0;     // kernel sharpness (log2 units per square output pixel); 1 / expected frame weight;
-                        // most history frames; unused
+                        // most history frames; previous vectors valid (output-resolution vectors)
     float4 tuning1;     // clipping width in standard deviations; sharpening 0..1
     float4 depthRule;   // 1 for reversed depth; disocclusion tolerance: of the inverse distance, in depth slopes;
                         // 1 when the previous frame's exposure is known
@@ -93,6 +93,15 @@ struct PrepareOut {
         } \
     }
 
+#define AREA_LONGEST(FX, FY) \
+    { \
+        int2 op = clamp(int2((float2(p) + float2(FX, FY)) * jitterScale.zw), int2(0, 0), olast); \
+        float2 v = velocityTex.Load(int3(bases0.zw + op, 0)).xy * motion.xy; \
+        if (dot(v, v) >= dot(longMv, longMv)) { \
+            longMv = v; \
+        } \
+    }
+
 PrepareOut PSPrepare(float4 pos : SV_Position)
 {
     int2 p = int2(pos.xy);
@@ -124,6 +133,15 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     // that an edge beside the pixel does not count as slope.
     float slope = min(abs(dl - centreDepth), abs(dr - centreDepth)) + min(abs(du - centreDepth), abs(dd - centreDepth));
     float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+    // Output-resolution vectors: the longest of four across this pixel's
+    // area (what moves most there, as the nearest depth is in front), in
+    // input pixels like the others; the next frame compares its own against it.
+    if (motion.w > 0.5) {
+        int2 olast = int2(sizes.zw) - 1;
+        float2 longMv = float2(0.0, 0.0);
+        AREA_LONGEST(0.25, 0.25) AREA_LONGEST(0.75, 0.25) AREA_LONGEST(0.25, 0.75) AREA_LONGEST(0.75, 0.75)
+        mv = longMv / jitterScale.zw;
+    }
     // Where nothing moves the history is right by construction: a wider box
     // keeps converged sub-pixel detail that one jittered 3x3 does not show.
     float still = 1.0 - saturate(dot(mv, mv) * 4.0);
@@ -143,6 +161,14 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
 // colour box; the history is dropped where the depth shows a disocclusion,
 // where the reprojection leaves the picture, and as far as the responsive
 // mask asks.
+#define LONGEST(OX, OY) \
+    { \
+        float2 v = velocityTex.Load(int3(bases0.zw + clamp(oc + int2(OX, OY), int2(0, 0), olast), 0)).xy * motion.xy; \
+        if (dot(v, v) > dot(longMv, longMv)) { \
+            longMv = v; \
+        } \
+    }
+
 #define SAMPLE(OX, OY) \
     { \
         int2 t = clamp(k0 + int2(OX, OY), int2(0, 0), last); \
@@ -189,7 +215,16 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float4 dil = dilatedTex.Load(int3(kc, 0));
     float mask = colorYcc.Load(int3(kc, 0)).a;
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
-    float2 mv = lerp(dil.xy * jitterScale.zw, highMv, motion.w);
+    float2 longMv = highMv;
+    float2 ownPrevPos = center + highMv;
+    // Output-resolution vectors carry no depth: an edge moves with the
+    // longest vector around it, which is the moving thing's.
+    if (motion.w > 0.5) {
+        int2 oc = int2(center);
+        int2 olast = int2(sizes.zw) - 1;
+        LONGEST(-1, 0) LONGEST(1, 0) LONGEST(0, -1) LONGEST(0, 1)
+    }
+    float2 mv = lerp(dil.xy * jitterScale.zw, longMv, motion.w);
     float2 prevPos = center + mv;
     float inside = float(prevPos.x >= 0.0 && prevPos.y >= 0.0 && prevPos.x <= sizes.z && prevPos.y <= sizes.w);
 
@@ -203,6 +238,16 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float4 prevDil = prevDilatedTex.Load(int3(jp, 0));
     float tolerance = depthRule.y * max(1.0 - dil.z, 0.0) + depthRule.z * boxMinSlope.a + 0.0000005;
     float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
+    // Without depth, uncovered ground is where this pixel's own vector leads
+    // to something that moved otherwise in the previous frame: the vectors
+    // there disagree by more than a pixel's share of the motion.
+    {
+        int2 jo = clamp(int2(floor(ownPrevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
+        float2 prevOwn = prevDilatedTex.Load(int3(jo, 0)).xy * sizes.zw / float2(bases2.zw);
+        float2 gap = prevOwn - highMv;
+        float allowed = 0.75 + 0.125 * dot(highMv, highMv) / (abs(highMv.x) + abs(highMv.y) + 0.001);
+        disoccluded = max(disoccluded, float(dot(gap, gap) > allowed * allowed) * tuning0.w);
+    }
     // The history was blended at the previous frame's exposure.
     float exposureRatio = lerp(1.0, dil.w / max(prevDil.w, 0.000001), depthRule.w * float(prevDil.w > 0.0));
 

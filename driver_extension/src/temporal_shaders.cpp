@@ -49,6 +49,8 @@ SamplerState linearClamp : register(s0);
 #define TONEMAP(c) ((c) / (1.0 + TONE_KNEE * max((c).r, max((c).g, (c).b))))
 #define TO_YCOCG(c) float3(dot((c), float3(0.25, 0.5, 0.25)), dot((c), float3(0.5, 0.0, -0.5)), \
                            dot((c), float3(-0.25, 0.5, -0.25)))
+#define FROM_YCOCG(q) max(float3((q).x + (q).y - (q).z, (q).x + (q).z, (q).x - (q).y - (q).z), float3(0.0, 0.0, 0.0))
+#define UNTONEMAP(c) ((c) / max(1.0 - TONE_KNEE * max((c).r, max((c).g, (c).b)), 0.001))
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
 
 float4 VSMain(uint id : SV_VertexID) : SV_Position
@@ -180,6 +182,8 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         sum += w * ycc; \
         wsum += w; \
         bilinear += bw * ycc; \
+        float3 lin = FROM_YCOCG(ycc); \
+        bilinearLight += bw * UNTONEMAP(lin); \
     }
 
 struct AccumulateOut {
@@ -199,6 +203,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float2 fq = q - floor(q);
     float3 sum = float3(0.0, 0.0, 0.0);
     float3 bilinear = float3(0.0, 0.0, 0.0);
+    float3 bilinearLight = float3(0.0, 0.0, 0.0);
     float wsum = 0.0;
     SAMPLE(0, 0) SAMPLE(1, 0) SAMPLE(0, 1) SAMPLE(1, 1)
     // Where no sample of this frame lies near the pixel (large scale factors),
@@ -270,9 +275,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
         + hs * (w12.x * w3.y);
     hist = hist / (w12.x * w12.y + w12.x * w0.y + w0.x * w12.y + w3.x * w12.y + w12.x * w3.y);
     {
-        float3 hrgb = max(float3(hist.x + hist.y - hist.z, hist.x + hist.z, hist.x - hist.y - hist.z),
-                          float3(0.0, 0.0, 0.0));
-        hrgb = hrgb / max(1.0 - TONE_KNEE * max(hrgb.r, max(hrgb.g, hrgb.b)), 0.001) * exposureRatio;
+        float3 hrgb = FROM_YCOCG(hist);
+        hrgb = UNTONEMAP(hrgb) * exposureRatio;
         hrgb = TONEMAP(hrgb);
         hist = TO_YCOCG(hrgb);
     }
@@ -290,7 +294,10 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // sparse samples alone alias: this frame's bilinear blend stands in,
     // and gives way to the samples as the history grows.
     float trust = saturate(historyWeight);
-    current = lerp(bilinear, current, trust);
+    // The stand-in is blended in linear light, as a plain resize of the frame is.
+    float3 standIn = TONEMAP(bilinearLight);
+    standIn = TO_YCOCG(standIn);
+    current = lerp(standIn, current, trust);
     frameWeight = max(frameWeight, 1.0 - trust);
     float accumulated = historyWeight + frameWeight;
     float share = frameWeight / max(accumulated, 0.000001);
@@ -310,9 +317,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float amplitude = pow(saturate(min(lo, 1.0 - hi) / max(hi, 0.0001)) + 0.00000001, 0.5);
     float lobe = -0.2 * tuning1.y * amplitude * (1.0 - share);
     float3 y = (result + lobe * (hn + hs + he + hw)) / (1.0 + 4.0 * lobe);
-    float3 rgb = float3(y.x + y.y - y.z, y.x + y.z, y.x - y.y - y.z);
-    rgb = max(rgb, float3(0.0, 0.0, 0.0));
-    rgb = rgb / max(1.0 - TONE_KNEE * max(rgb.r, max(rgb.g, rgb.b)), 0.001);
+    float3 rgb = FROM_YCOCG(y);
+    rgb = UNTONEMAP(rgb);
     o.output = float4(rgb / EXPOSURE, 1.0);
     return o;
 }

@@ -246,7 +246,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // Without depth, uncovered ground is where this pixel's own vector leads
     // to something that moved otherwise in the previous frame: the vectors
     // there disagree by more than a pixel's share of the motion.
-    {
+    if (tuning0.w > 0.5) {
         int2 jo = clamp(int2(floor(ownPrevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
         float2 prevOwn = prevDilatedTex.Load(int3(jo, 0)).xy * sizes.zw / float2(bases2.zw);
         float2 gap = prevOwn - highMv;
@@ -287,8 +287,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float outside = max(rel.x, max(rel.y, rel.z));
     hist = boxCenter + (hist - boxCenter) / max(outside, 1.0);
 
-    // A still pixel may keep twice the history: less flicker, more detail.
-    float historyFrames = tuning0.z * (2.0 - saturate(dot(mv, mv)));
+    // A still pixel may keep three times the history: less flicker, more detail.
+    float historyFrames = tuning0.z * (3.0 - 2.0 * saturate(dot(mv, mv)));
     float historyWeight = min(hc.a, historyFrames) * switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
     // Where the history is thin (after a reset, on uncovered ground) the
     // sparse samples alone alias: this frame's bilinear blend stands in,

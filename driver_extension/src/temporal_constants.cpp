@@ -54,7 +54,8 @@ FrameConstants MakeFrameConstants(const FrameDescription& f, const Tuning& tunin
     // frames, so that the history limit is in frames.
     c.tuning0[1] = 3.0f * ratioX * ratioY / (kPi * radius2);
     c.tuning0[2] = tuning.maxHistoryFrames;
-    c.tuning0[3] = 0.0f;
+    // Output-resolution vectors find uncovered ground by the previous frame's vectors.
+    c.tuning0[3] = f.historyValid && previous && f.highResMotionVectors ? 1.0f : 0.0f;
     c.tuning1[0] = tuning.clipSigmas;
     c.tuning1[1] = f.sharpness;
     c.depthRule[0] = f.reversedDepth ? 1.0f : 0.0f;

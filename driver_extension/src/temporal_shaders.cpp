@@ -22,7 +22,7 @@ cbuffer Frame : register(b0)
     float4 motion;      // velocity scale x, y; exposure; 1 when vectors are at output resolution
     float4 switches;    // history valid; previous depth valid; exposure from texture; responsive mask given
     float4 tuning0;     // kernel sharpness (log2 units per square output pixel); 1 / expected frame weight;
-                        // most history frames; unused
+                        // most history frames; previous vectors valid (output-resolution vectors)
     float4 tuning1;     // clipping width in standard deviations; sharpening 0..1
     float4 depthRule;   // 1 for reversed depth; disocclusion tolerance: of the inverse distance, in depth slopes;
                         // 1 when the previous frame's exposure is known
@@ -49,6 +49,8 @@ SamplerState linearClamp : register(s0);
 #define TONEMAP(c) ((c) / (1.0 + TONE_KNEE * max((c).r, max((c).g, (c).b))))
 #define TO_YCOCG(c) float3(dot((c), float3(0.25, 0.5, 0.25)), dot((c), float3(0.5, 0.0, -0.5)), \
                            dot((c), float3(-0.25, 0.5, -0.25)))
+#define FROM_YCOCG(q) max(float3((q).x + (q).y - (q).z, (q).x + (q).z, (q).x - (q).y - (q).z), float3(0.0, 0.0, 0.0))
+#define UNTONEMAP(c) ((c) / max(1.0 - TONE_KNEE * max((c).r, max((c).g, (c).b)), 0.001))
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
 
 float4 VSMain(uint id : SV_VertexID) : SV_Position
@@ -93,6 +95,15 @@ struct PrepareOut {
         } \
     }
 
+#define AREA_LONGEST(FX, FY) \
+    { \
+        int2 op = clamp(int2((float2(p) + float2(FX, FY)) * jitterScale.zw), int2(0, 0), olast); \
+        float2 v = velocityTex.Load(int3(bases0.zw + op, 0)).xy * motion.xy; \
+        if (dot(v, v) >= dot(longMv, longMv)) { \
+            longMv = v; \
+        } \
+    }
+
 PrepareOut PSPrepare(float4 pos : SV_Position)
 {
     int2 p = int2(pos.xy);
@@ -124,6 +135,15 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     // that an edge beside the pixel does not count as slope.
     float slope = min(abs(dl - centreDepth), abs(dr - centreDepth)) + min(abs(du - centreDepth), abs(dd - centreDepth));
     float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+    // Output-resolution vectors: the longest of four across this pixel's
+    // area (what moves most there, as the nearest depth is in front), in
+    // input pixels like the others; the next frame compares its own against it.
+    if (motion.w > 0.5) {
+        int2 olast = int2(sizes.zw) - 1;
+        float2 longMv = float2(0.0, 0.0);
+        AREA_LONGEST(0.25, 0.25) AREA_LONGEST(0.75, 0.25) AREA_LONGEST(0.25, 0.75) AREA_LONGEST(0.75, 0.75)
+        mv = longMv / jitterScale.zw;
+    }
     // Where nothing moves the history is right by construction: a wider box
     // keeps converged sub-pixel detail that one jittered 3x3 does not show.
     float still = 1.0 - saturate(dot(mv, mv) * 4.0);
@@ -143,6 +163,14 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
 // colour box; the history is dropped where the depth shows a disocclusion,
 // where the reprojection leaves the picture, and as far as the responsive
 // mask asks.
+#define LONGEST(OX, OY) \
+    { \
+        float2 v = velocityTex.Load(int3(bases0.zw + clamp(oc + int2(OX, OY), int2(0, 0), olast), 0)).xy * motion.xy; \
+        if (dot(v, v) > dot(longMv, longMv)) { \
+            longMv = v; \
+        } \
+    }
+
 #define SAMPLE(OX, OY) \
     { \
         int2 t = clamp(k0 + int2(OX, OY), int2(0, 0), last); \
@@ -154,6 +182,8 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         sum += w * ycc; \
         wsum += w; \
         bilinear += bw * ycc; \
+        float3 lin = FROM_YCOCG(ycc); \
+        bilinearLight += bw * UNTONEMAP(lin); \
     }
 
 struct AccumulateOut {
@@ -173,6 +203,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float2 fq = q - floor(q);
     float3 sum = float3(0.0, 0.0, 0.0);
     float3 bilinear = float3(0.0, 0.0, 0.0);
+    float3 bilinearLight = float3(0.0, 0.0, 0.0);
     float wsum = 0.0;
     SAMPLE(0, 0) SAMPLE(1, 0) SAMPLE(0, 1) SAMPLE(1, 1)
     // Where no sample of this frame lies near the pixel (large scale factors),
@@ -189,7 +220,16 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float4 dil = dilatedTex.Load(int3(kc, 0));
     float mask = colorYcc.Load(int3(kc, 0)).a;
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
-    float2 mv = lerp(dil.xy * jitterScale.zw, highMv, motion.w);
+    float2 longMv = highMv;
+    float2 ownPrevPos = center + highMv;
+    // Output-resolution vectors carry no depth: an edge moves with the
+    // longest vector around it, which is the moving thing's.
+    if (motion.w > 0.5) {
+        int2 oc = int2(center);
+        int2 olast = int2(sizes.zw) - 1;
+        LONGEST(-1, 0) LONGEST(1, 0) LONGEST(0, -1) LONGEST(0, 1)
+    }
+    float2 mv = lerp(dil.xy * jitterScale.zw, longMv, motion.w);
     float2 prevPos = center + mv;
     float inside = float(prevPos.x >= 0.0 && prevPos.y >= 0.0 && prevPos.x <= sizes.z && prevPos.y <= sizes.w);
 
@@ -203,6 +243,16 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float4 prevDil = prevDilatedTex.Load(int3(jp, 0));
     float tolerance = depthRule.y * max(1.0 - dil.z, 0.0) + depthRule.z * boxMinSlope.a + 0.0000005;
     float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
+    // Without depth, uncovered ground is where this pixel's own vector leads
+    // to something that moved otherwise in the previous frame: the vectors
+    // there disagree by more than a pixel's share of the motion.
+    if (tuning0.w > 0.5) {
+        int2 jo = clamp(int2(floor(ownPrevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
+        float2 prevOwn = prevDilatedTex.Load(int3(jo, 0)).xy * sizes.zw / float2(bases2.zw);
+        float2 gap = prevOwn - highMv;
+        float allowed = 0.75 + 0.125 * dot(highMv, highMv) / (abs(highMv.x) + abs(highMv.y) + 0.001);
+        disoccluded = max(disoccluded, float(dot(gap, gap) > allowed * allowed) * tuning0.w);
+    }
     // The history was blended at the previous frame's exposure.
     float exposureRatio = lerp(1.0, dil.w / max(prevDil.w, 0.000001), depthRule.w * float(prevDil.w > 0.0));
 
@@ -225,9 +275,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
         + hs * (w12.x * w3.y);
     hist = hist / (w12.x * w12.y + w12.x * w0.y + w0.x * w12.y + w3.x * w12.y + w12.x * w3.y);
     {
-        float3 hrgb = max(float3(hist.x + hist.y - hist.z, hist.x + hist.z, hist.x - hist.y - hist.z),
-                          float3(0.0, 0.0, 0.0));
-        hrgb = hrgb / max(1.0 - TONE_KNEE * max(hrgb.r, max(hrgb.g, hrgb.b)), 0.001) * exposureRatio;
+        float3 hrgb = FROM_YCOCG(hist);
+        hrgb = UNTONEMAP(hrgb) * exposureRatio;
         hrgb = TONEMAP(hrgb);
         hist = TO_YCOCG(hrgb);
     }
@@ -238,14 +287,17 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float outside = max(rel.x, max(rel.y, rel.z));
     hist = boxCenter + (hist - boxCenter) / max(outside, 1.0);
 
-    // A still pixel may keep twice the history: less flicker, more detail.
-    float historyFrames = tuning0.z * (2.0 - saturate(dot(mv, mv)));
+    // A still pixel may keep three times the history: less flicker, more detail.
+    float historyFrames = tuning0.z * (3.0 - 2.0 * saturate(dot(mv, mv)));
     float historyWeight = min(hc.a, historyFrames) * switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
     // Where the history is thin (after a reset, on uncovered ground) the
     // sparse samples alone alias: this frame's bilinear blend stands in,
     // and gives way to the samples as the history grows.
     float trust = saturate(historyWeight);
-    current = lerp(bilinear, current, trust);
+    // The stand-in is blended in linear light, as a plain resize of the frame is.
+    float3 standIn = TONEMAP(bilinearLight);
+    standIn = TO_YCOCG(standIn);
+    current = lerp(standIn, current, trust);
     frameWeight = max(frameWeight, 1.0 - trust);
     float accumulated = historyWeight + frameWeight;
     float share = frameWeight / max(accumulated, 0.000001);
@@ -265,9 +317,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float amplitude = pow(saturate(min(lo, 1.0 - hi) / max(hi, 0.0001)) + 0.00000001, 0.5);
     float lobe = -0.2 * tuning1.y * amplitude * (1.0 - share);
     float3 y = (result + lobe * (hn + hs + he + hw)) / (1.0 + 4.0 * lobe);
-    float3 rgb = float3(y.x + y.y - y.z, y.x + y.z, y.x - y.y - y.z);
-    rgb = max(rgb, float3(0.0, 0.0, 0.0));
-    rgb = rgb / max(1.0 - TONE_KNEE * max(rgb.r, max(rgb.g, rgb.b)), 0.001);
+    float3 rgb = FROM_YCOCG(y);
+    rgb = UNTONEMAP(rgb);
     o.output = float4(rgb / EXPOSURE, 1.0);
     return o;
 }

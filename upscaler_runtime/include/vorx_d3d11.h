@@ -59,8 +59,9 @@ typedef struct vorx_d3d11_execute_params {
        depth (1 near, 0 far); hyperbolic (straight from the depth buffer) or
        linear, float or normalised (D32, D24S8, D16 and their typeless forms).
        With VORX_INIT_FLAG_HIGH_RES_MV there is no depth: the history then
-       follows each pixel's own vector and no uncovered ground is detected
-       (the responsive mask can mark it). */
+       follows the longest vector around each pixel, and uncovered ground is
+       found where a pixel's own vector leads to a place whose vector in the
+       previous frame disagrees with it. */
     ID3D11Resource* pDepthTexture;
     /* Needed with VORX_INIT_FLAG_EXPOSURE_SCALE_TEXTURE, NULL otherwise. */
     ID3D11Resource* pExposureScaleTexture;

@@ -58,10 +58,15 @@ TEST(TemporalConstants, HistoryAndDepthTestSwitches)
     c = MakeFrameConstants(f);
     EXPECT_EQ(c.switches[0], 1.0f);
     EXPECT_EQ(c.switches[1], 1.0f);
-    f.highResMotionVectors = true; // no depth then: no disocclusion test by depth
+    EXPECT_EQ(c.tuning0[3], 0.0f);
+    f.highResMotionVectors = true; // no depth then: the test by the previous frame's vectors instead
     c = MakeFrameConstants(f);
     EXPECT_EQ(c.switches[1], 0.0f);
+    EXPECT_EQ(c.tuning0[3], 1.0f);
     EXPECT_EQ(c.motion[3], 1.0f);
+    f.previousInputWidth = f.previousInputHeight = 0; // nothing of the previous frame to compare with
+    c = MakeFrameConstants(f);
+    EXPECT_EQ(c.tuning0[3], 0.0f);
 }
 
 TEST(TemporalConstants, ExposureFallsBackToOneWhenUnusable)

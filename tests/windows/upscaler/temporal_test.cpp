@@ -219,8 +219,14 @@ void RunSequence(ID3D11Device* device, const quality::DriverLibrary& library, co
     ASSERT_TRUE(vorx.Ready());
     ASSERT_EQ(vorx.Init(kOutW, kOutH, run.preset, run.flags), 0);
     const vorx_2d_t presetSize = vorx.InputSize();
-    quality::FrameTextures input;
+    quality::FrameTextures input, outputSized;
     ASSERT_TRUE(input.Create(device, presetSize.x, presetSize.y));
+    // With output-resolution vectors the game renders them at the output's
+    // size, without jitter, and hands over no depth.
+    const bool highResVectors = (run.flags & VORX_INIT_FLAG_HIGH_RES_MV) != 0;
+    if (highResVectors) {
+        ASSERT_TRUE(outputSized.Create(device, kOutW, kOutH));
+    }
     quality::OutputTexture ours, spatial;
     ASSERT_TRUE(ours.Create(device, kOutW, kOutH));
     ASSERT_TRUE(spatial.Create(device, kOutW, kOutH));
@@ -233,10 +239,13 @@ void RunSequence(ID3D11Device* device, const quality::DriverLibrary& library, co
         const scene::Pose now = scene::PoseAt(run.scene, frame);
         const scene::Pose previous = scene::PoseAt(run.scene, frame > 0 ? frame - 1 : 0);
         input.Upload(context.Get(), scene::RenderInput(run.scene, now, previous, in.x, in.y, jx, jy));
+        if (highResVectors) {
+            outputSized.Upload(context.Get(), scene::RenderInput(run.scene, now, previous, kOutW, kOutH, 0.0f, 0.0f));
+        }
         vorx_d3d11_execute_params_t exec{};
         exec.pColorTexture = input.color.Get();
-        exec.pVelocityTexture = input.motion.Get();
-        exec.pDepthTexture = input.depth.Get();
+        exec.pVelocityTexture = highResVectors ? outputSized.motion.Get() : input.motion.Get();
+        exec.pDepthTexture = highResVectors ? nullptr : input.depth.Get();
         exec.pOutputTexture = ours.texture.Get();
         exec.jitterOffsetX = jx;
         exec.jitterOffsetY = jy;
@@ -314,11 +323,12 @@ FrameScore ScoreGround(const scene::SceneOptions& o, int age, GroundRegions& reg
 }
 
 // The disc uncovers ground while the camera pans, whatever the depth
-// buffer's convention: the uncovered ground shows no trail of the disc (no
+// buffer's convention, and with output-resolution vectors and no depth at
+// all: the uncovered ground shows no trail of the disc (no
 // worse than a resize of the frame alone) while the ground in view all along
 // keeps its history (clearly better than that). Negated motion vectors lose
-// the settled ground's history; without a working depth test the disc's
-// colours stay in the uncovered ground.
+// the settled ground's history; without a working depth test (or, without
+// depth, a test of the vectors) the disc's colours stay in the uncovered ground.
 TEST(TemporalScenes, UncoveredGroundShowsNoTrailForEveryDepthConvention)
 {
     ComPtr<ID3D11Device> device = quality::CreateDevice();
@@ -331,7 +341,8 @@ TEST(TemporalScenes, UncoveredGroundShowsNoTrailForEveryDepthConvention)
         std::uint32_t flags;
     } cases[] = {{"linear", scene::DepthConvention::linear, 0},
                  {"hyperbolic", scene::DepthConvention::hyperbolic, 0},
-                 {"reversed", scene::DepthConvention::reversed, VORX_INIT_FLAG_REVERSED_DEPTH}};
+                 {"reversed", scene::DepthConvention::reversed, VORX_INIT_FLAG_REVERSED_DEPTH},
+                 {"output-resolution vectors", scene::DepthConvention::linear, VORX_INIT_FLAG_HIGH_RES_MV}};
     for (const Case& c : cases) {
         SequenceRun run;
         run.scene.width = static_cast<float>(kOutW);

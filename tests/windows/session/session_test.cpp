@@ -14,6 +14,7 @@
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
 #include "session/game_launch.hpp"
+#include "shell/dispatch.hpp"
 #include "shell/launcher_globals_win32.hpp"
 
 namespace fs = std::filesystem;
@@ -162,8 +163,10 @@ protected:
 
 TEST_F(GameSession, RecordingStartsTheGameInRecordingModeAndComesBack)
 {
+    // As the main loop does: the request is saved for first, then the game starts.
     g_launcher.settings_dirty = true;
-    record_title(g_launcher);
+    g_launcher.record_title_requested = true;
+    dispatch_requests(g_launcher, g_actions, GetTickCount64());
 
     EXPECT_FALSE(record_variable_set()) << "the launcher must never keep the variable";
     EXPECT_FALSE(g_launcher.settings_dirty) << "a recording start saves first";

@@ -2,6 +2,7 @@
 administrator rights, and any program of the player's account can make `logs` a link to
 another folder or give the log a second name elsewhere. Links are made from Linux (Wine 8
 makes none of its own). The change itself still goes through; only the log line is lost."""
+import contextlib
 import os
 import shutil
 import subprocess
@@ -12,6 +13,16 @@ from launcher_harness import WORK, Session
 VICTIM_TEXT = b"someone else's file\r\n"
 
 
+@contextlib.contextmanager
+def on_video_page(folder):
+    """The launcher as Windows would search for its libraries, with the stand-in driver, on VIDEO."""
+    launcher = sm.LimitedLauncher(folder)
+    launcher.extra_env = dict(sm.standin_env(launcher.session, folder), **sm.AS_WINDOWS_SEARCHES)
+    with launcher:
+        launcher.wait_window()
+        launcher.click(*sm.VIDEO_NAV)
+        yield launcher
+
 def test_the_elevated_copy_writes_no_line_through_a_folder_link_or_a_hard_link():
     store = "profile Base Profile\nprofile The Vandrels (PC port)\napp Vandrels.exe\nsetting B0D384C0 0\n"
     folder = sm.game_folder("profile_log_links", store, settings_text='[video]\nframe_generation = "off"\n')
@@ -19,11 +30,7 @@ def test_the_elevated_copy_writes_no_line_through_a_folder_link_or_a_hard_link()
     elsewhere.mkdir()
     os.symlink(elsewhere, folder / "logs", target_is_directory=True)
 
-    launcher = sm.LimitedLauncher(folder)
-    launcher.extra_env = dict(sm.standin_env(launcher.session, folder), **sm.AS_WINDOWS_SEARCHES)
-    with launcher:
-        launcher.wait_window()
-        launcher.click(*sm.VIDEO_NAV)
+    with on_video_page(folder) as launcher:
 
         # `logs` a link to another folder: the launcher's refused attempt and its elevated
         # copy's success are both left unlogged there.
@@ -52,11 +59,7 @@ def test_the_elevated_copy_writes_no_line_through_a_folder_link_or_a_hard_link()
 
     # Once the log is a plain file of its own again, both processes write it as before.
     (folder / "logs" / "nvidia_profile.log").unlink()
-    launcher = sm.LimitedLauncher(folder)
-    launcher.extra_env = dict(sm.standin_env(launcher.session, folder), **sm.AS_WINDOWS_SEARCHES)
-    with launcher:
-        launcher.wait_window()
-        launcher.click(*sm.VIDEO_NAV)
+    with on_video_page(folder) as launcher:
         sm.pick_frame_generation(launcher, sm.SMOOTH_MOTION)
         sm.wait_for_text(launcher, sm.STATUS_AREA, "NVIDIA Smooth Motion is on: it starts with the game.",
                          "log_plain_on")

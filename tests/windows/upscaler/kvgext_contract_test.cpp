@@ -37,22 +37,12 @@ std::string& LastMessage()
 
 void Remember(const char* message, vorx_logging_level_t) { LastMessage() = message; }
 
+// A texture of the input's size unless told otherwise; the support library's maker
+// throws when the device cannot make it, which fails the test that asked.
 ComPtr<ID3D11Texture2D> MakeTexture(ID3D11Device* device, DXGI_FORMAT format, UINT bind, const void* data = nullptr,
-                                    UINT pitch = 0, UINT w = kInW, UINT h = kInH)
+                                    UINT pitch = 0)
 {
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = w;
-    desc.Height = h;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = format;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = bind;
-    D3D11_SUBRESOURCE_DATA init{data, pitch, 0};
-    ComPtr<ID3D11Texture2D> texture;
-    if (FAILED(device->CreateTexture2D(&desc, data ? &init : nullptr, &texture))) return nullptr;
-    return texture;
+    return upscaler_test::CreateTexture(device, kInW, kInH, format, bind, data, pitch);
 }
 
 std::uint16_t Half(float value)

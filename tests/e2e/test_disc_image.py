@@ -126,11 +126,12 @@ def launcher_pid(folder):
 def paused_showing(launcher, folder, part, wanted):
     """The launcher stopped mid-copy once its status line shows `wanted` (a pattern over the
     plain text). Between looks it runs for short moments: under load a new frame can take a
-    while, and the copy must not end meanwhile."""
+    while, and the copy must not end meanwhile. A moment is kept short because a copy on a
+    fast disk moves on by a tenth of the image in a quarter of a second."""
     pid = launcher_pid(folder)
     assert pid, "the launcher's process was not found"
     seen = None
-    for _ in range(30):
+    for _ in range(150):
         os.kill(pid, signal.SIGSTOP)
         try:
             assert part.exists(), f"the copy ended first; the status line showed {seen!r}"
@@ -140,7 +141,7 @@ def paused_showing(launcher, folder, part, wanted):
                 return
         finally:
             os.kill(pid, signal.SIGCONT)
-        time.sleep(0.25)
+        time.sleep(0.05)
     raise AssertionError(f"the status line never matched {wanted!r}; last read {seen!r}")
 
 

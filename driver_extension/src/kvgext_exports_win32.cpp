@@ -1,76 +1,36 @@
 // Entry points of kvgext64.dll, the Korva driver's extensions library: the
 // extension context on a Direct3D 11 device, the Vorx upscaler on it, and the
-// crash-dump hooks.
-//
-// Test builds (compile definitions) change what the library offers:
-//   KVGEXT_OFFER_OLD_VERSIONS          only interface versions 5.0.0 and 4.13.9
-//   KVGEXT_OFFER_MIXED_VERSIONS        5.0.0, 4.15.0, 7.20.3 in that order
-//   KVGEXT_FALLBACK_NAMES              the version query and the destroy call under their older names
-//   KVGEXT_OMIT_SELECT_NETWORK_MODEL   no _KRVA_D3D11_VorxSelectNetworkModel
-//   KVGEXT_OMIT_DESTROY_CONTEXT        no _KRVA_D3D11_VorxDestroyContext
-//   KVGEXT_FAIL_ALLOCATIONS            exports kvgext_test_fail_allocations_after(n): after n more
-//                                      allocations every operator new throws std::bad_alloc
+// crash-dump hooks. Which of them the library exports, and under which names,
+// is kvgext64.def's business.
 #include <d3d11.h>
 #include <d3d11_4.h>
 #include <dxgi.h>
 #include <wrl/client.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "gpu_profiler_win32.hpp"
 #include "krva_abi.h"
+#include "offered_versions_win32.hpp"
 #include "scale_factors.hpp"
 #include "temporal_constants.hpp"
 #include "temporal_upscaler_win32.hpp"
 
-#define KVGEXT_EXPORT extern "C" __declspec(dllexport)
-
-#if defined(KVGEXT_FAIL_ALLOCATIONS)
-// Out of memory on demand, for the test that no exception leaves an entry point.
-namespace {
-std::atomic<long> allocationsLeft{-1}; // -1: never fail
-void* Allocate(std::size_t size)
-{
-    long left = allocationsLeft.load();
-    while (left >= 0) {
-        if (left == 0) throw std::bad_alloc();
-        if (allocationsLeft.compare_exchange_weak(left, left - 1)) break;
-    }
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-KVGEXT_EXPORT void kvgext_test_fail_allocations_after(long n) { allocationsLeft.store(n < 0 ? -1 : n); }
-#endif
+// Every entry point has C linkage; kvgext64.def lists the ones the library exports.
+#define KVGEXT_EXPORT extern "C"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-#if defined(KVGEXT_OFFER_OLD_VERSIONS)
-constexpr KrvaExtensionVersion kOfferedVersions[] = {{5, 0, 0}, {4, 13, 9}};
-#elif defined(KVGEXT_OFFER_MIXED_VERSIONS)
-constexpr KrvaExtensionVersion kOfferedVersions[] = {{5, 0, 0}, {4, 15, 0}, {7, 20, 3}};
-#else
-// Newest first: the runtime takes the first one it can use.
-constexpr KrvaExtensionVersion kOfferedVersions[] = {{4, 16, 0}, {4, 14, 0}, {1, 0, 0}};
-#endif
 
 constexpr std::uint32_t kDriverBuildNumber = 6553;
 constexpr char16_t kDriverDescription[] = u"Korva Graphics extensions (kvgext64)";
@@ -82,7 +42,8 @@ constexpr std::uint32_t kVorxMagic = 0x4B56584F;      // "OXVK"
 
 bool Offered(const KrvaExtensionVersion& v)
 {
-    return std::any_of(std::begin(kOfferedVersions), std::end(kOfferedVersions), [&](const KrvaExtensionVersion& o) {
+    const std::span<const KrvaExtensionVersion> offered = kvgext::OfferedVersions();
+    return std::any_of(offered.begin(), offered.end(), [&](const KrvaExtensionVersion& o) {
         return o.major == v.major && o.minor == v.minor && o.revision == v.revision;
     });
 }
@@ -203,69 +164,41 @@ HRESULT GuardedHr(Body&& body) noexcept
 
 } // namespace
 
-#define KVGEXT_RESOLVE(ctx)                                                  \
-    KrvaVorxDriverContext* ctx = Resolve(ext, handle);                       \
-    if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT
-
 // --- extension context ---
 
-static HRESULT GetSupportedVersions(ID3D11Device* device, KrvaExtensionVersion* versions, uint32_t* count)
-{
-    constexpr auto offered = static_cast<uint32_t>(std::size(kOfferedVersions));
-    if (device == nullptr || count == nullptr) return E_INVALIDARG;
-    if (versions == nullptr) {
-        *count = offered;
-        return S_OK;
-    }
-    const uint32_t written = std::min(*count, offered);
-    std::copy_n(kOfferedVersions, written, versions);
-    *count = written;
-    return S_OK;
-}
-
-static HRESULT DestroyExtensionContext(KrvaExtensionContext** ppExtensionContext)
-{
-    if (ppExtensionContext == nullptr || *ppExtensionContext == nullptr ||
-        (*ppExtensionContext)->magic != kExtensionMagic) {
-        return E_INVALIDARG;
-    }
-    KrvaExtensionContext* ext = *ppExtensionContext;
-    ext->magic = 0;
-    ext->vorxContexts.clear();
-    ext->device->Release();
-    delete ext;
-    *ppExtensionContext = nullptr;
-    return S_OK;
-}
-
-#if defined(KVGEXT_FALLBACK_NAMES)
-KVGEXT_EXPORT HRESULT D3D11GetSupportedVersions2(ID3D11Device* device, KrvaExtensionVersion* versions, uint32_t* count)
-{
-    return GuardedHr([&]() -> HRESULT {
-        return GetSupportedVersions(device, versions, count);
-    });
-}
-KVGEXT_EXPORT HRESULT D3D11D3D12DestroyDeviceExtensionContext2(KrvaExtensionContext** ppExtensionContext)
-{
-    return GuardedHr([&]() -> HRESULT {
-        return DestroyExtensionContext(ppExtensionContext);
-    });
-}
-#else
 KVGEXT_EXPORT HRESULT _KRVA_D3D11_GetSupportedVersions(ID3D11Device* device, KrvaExtensionVersion* versions,
                                                         uint32_t* count)
 {
     return GuardedHr([&]() -> HRESULT {
-        return GetSupportedVersions(device, versions, count);
+        const std::span<const KrvaExtensionVersion> offered = kvgext::OfferedVersions();
+        if (device == nullptr || count == nullptr) return E_INVALIDARG;
+        if (versions == nullptr) {
+            *count = static_cast<uint32_t>(offered.size());
+            return S_OK;
+        }
+        const uint32_t written = std::min(*count, static_cast<uint32_t>(offered.size()));
+        std::copy_n(offered.begin(), written, versions);
+        *count = written;
+        return S_OK;
     });
 }
+
 KVGEXT_EXPORT HRESULT _KRVA_DestroyDeviceExtensionContext(KrvaExtensionContext** ppExtensionContext)
 {
     return GuardedHr([&]() -> HRESULT {
-        return DestroyExtensionContext(ppExtensionContext);
+        if (ppExtensionContext == nullptr || *ppExtensionContext == nullptr ||
+            (*ppExtensionContext)->magic != kExtensionMagic) {
+            return E_INVALIDARG;
+        }
+        KrvaExtensionContext* ext = *ppExtensionContext;
+        ext->magic = 0;
+        ext->vorxContexts.clear();
+        ext->device->Release();
+        delete ext;
+        *ppExtensionContext = nullptr;
+        return S_OK;
     });
 }
-#endif
 
 KVGEXT_EXPORT HRESULT _KRVA_D3D11_CreateDeviceExtensionContext(ID3D11Device* device,
                                                                 KrvaExtensionContext** ppExtensionContext,
@@ -322,11 +255,11 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxCreateContext(KrvaExtensionContext* 
     });
 }
 
-#if !defined(KVGEXT_OMIT_DESTROY_CONTEXT)
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxDestroyContext(KrvaExtensionContext* ext, krva_vorx_handle_t handle)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         std::unique_ptr<KrvaVorxDriverContext> gone;
         {
             std::lock_guard<std::mutex> guard(ext->vorxLock);
@@ -341,13 +274,13 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxDestroyContext(KrvaExtensionContext*
         return VORX_RESULT_SUCCESS;
     });
 }
-#endif
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxInit(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                  const vorx_d3d11_init_params_t* pInitParams)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pInitParams == nullptr || !kvgext::ScaleFactorMilli(pInitParams->qualitySetings, false) ||
             pInitParams->outputResolution.x == 0 || pInitParams->outputResolution.y == 0 ||
             pInitParams->outputResolution.x > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
@@ -375,7 +308,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetInitParams(KrvaExtensionContext* 
                                                           vorx_d3d11_init_params_t* pInitParams)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pInitParams == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         if (!ctx->initialized) return VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT;
         *pInitParams = ctx->init;
@@ -387,7 +321,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxExecute(KrvaExtensionContext* ext, k
                                                     const vorx_d3d11_execute_params_t* p)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (!ctx->initialized) return VORX_RESULT_ERROR_UNINITIALIZED_CONTEXT;
         if (p == nullptr || p->pColorTexture == nullptr || p->pVelocityTexture == nullptr || p->pOutputTexture == nullptr ||
             (p->pDepthTexture == nullptr && (ctx->init.initFlags & VORX_INIT_FLAG_HIGH_RES_MV) == 0)) {
@@ -511,7 +446,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetKorvaLuFXVersion(KrvaExtensionCon
                                                                 vorx_version_t* pVersion)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pVersion == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         *pVersion = kLuFXVersion;
         return VORX_RESULT_SUCCESS;
@@ -523,7 +459,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetInputResolution(KrvaExtensionCont
                                                                uint32_t qualitySettings, vorx_2d_t* pInputResolution)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pOutputResolution == nullptr || pInputResolution == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         const auto input = kvgext::InputResolution({pOutputResolution->x, pOutputResolution->y}, qualitySettings,
                                                    ctx->legacyScaleFactors);
@@ -538,7 +475,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetOptimalInputResolution(
     vorx_2d_t* pInputResolutionOptimal, vorx_2d_t* pInputResolutionMin, vorx_2d_t* pInputResolutionMax)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pOutputResolution == nullptr || pInputResolutionOptimal == nullptr || pInputResolutionMin == nullptr ||
             pInputResolutionMax == nullptr) {
             return VORX_RESULT_ERROR_INVALID_ARGUMENT;
@@ -557,7 +495,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetJitterScale(KrvaExtensionContext*
                                                            float* pX, float* pY)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pX == nullptr || pY == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         *pX = ctx->jitterScale[0];
         *pY = ctx->jitterScale[1];
@@ -569,7 +508,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetVelocityScale(KrvaExtensionContex
                                                              float* pX, float* pY)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pX == nullptr || pY == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         *pX = ctx->velocityScale[0];
         *pY = ctx->velocityScale[1];
@@ -581,7 +521,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetJitterScale(KrvaExtensionContext*
                                                            float x, float y)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         ctx->jitterScale[0] = x;
         ctx->jitterScale[1] = y;
         return VORX_RESULT_SUCCESS;
@@ -592,7 +533,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetVelocityScale(KrvaExtensionContex
                                                              float x, float y)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         ctx->velocityScale[0] = x;
         ctx->velocityScale[1] = y;
         return VORX_RESULT_SUCCESS;
@@ -603,7 +545,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetExposureMultiplier(KrvaExtensionC
                                                                   krva_vorx_handle_t handle, float scale)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (!(scale > 0.0f)) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         ctx->exposureMultiplier = scale;
         return VORX_RESULT_SUCCESS;
@@ -614,7 +557,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetExposureMultiplier(KrvaExtensionC
                                                                   krva_vorx_handle_t handle, float* pScale)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pScale == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         *pScale = ctx->exposureMultiplier;
         return VORX_RESULT_SUCCESS;
@@ -625,7 +569,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetLoggingCallback(KrvaExtensionCont
                                                                int32_t loggingLevel, vorx_app_log_callback_t callback)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         ctx->logLevel = loggingLevel;
         ctx->callback = callback;
         return VORX_RESULT_SUCCESS;
@@ -635,30 +580,29 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSetLoggingCallback(KrvaExtensionCont
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxIsOptimalDriver(KrvaExtensionContext* ext, krva_vorx_handle_t handle)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
-        (void)ctx;
+        if (Resolve(ext, handle) == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         return VORX_RESULT_SUCCESS;
     });
 }
 
-#if !defined(KVGEXT_OMIT_SELECT_NETWORK_MODEL)
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxSelectNetworkModel(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                                uint32_t network)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (network > VORX_NETWORK_MODEL_SMOOTH) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         ctx->networkModel = network;
         return VORX_RESULT_SUCCESS;
     });
 }
-#endif
 
 KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxGetProfilingData(KrvaExtensionContext* ext, krva_vorx_handle_t handle,
                                                              vorx_profiling_data_t** pProfilingData)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         if (pProfilingData == nullptr) return VORX_RESULT_ERROR_INVALID_ARGUMENT;
         ComPtr<ID3D11DeviceContext> immediate;
         ctx->owner->device->GetImmediateContext(&immediate);
@@ -671,7 +615,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxForceLegacyScaleFactors(KrvaExtensio
                                                                     krva_vorx_handle_t handle, uint32_t force)
 {
     return Guarded([&]() -> vorx_result_t {
-        KVGEXT_RESOLVE(ctx);
+        KrvaVorxDriverContext* ctx = Resolve(ext, handle);
+        if (ctx == nullptr) return VORX_RESULT_ERROR_INVALID_CONTEXT;
         ctx->legacyScaleFactors = force != 0;
         return VORX_RESULT_SUCCESS;
     });

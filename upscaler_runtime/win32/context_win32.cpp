@@ -112,67 +112,79 @@ vorx_result_t D3D11Context::CreateDriverContext()
     return KRVA_D3D11_VorxCreateContext(extensionContext_, &driverHandle_);
 }
 
-#define VORX_FORWARD(call)                                                       \
-    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;        \
-    return call
-
-vorx_result_t D3D11Context::Destroy() { VORX_FORWARD(KRVA_D3D11_VorxDestroyContext(extensionContext_, driverHandle_)); }
+// Without the driver's extension context there is no one to forward a call to.
+vorx_result_t D3D11Context::Destroy()
+{
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxDestroyContext(extensionContext_, driverHandle_);
+}
 
 vorx_result_t D3D11Context::Init(const vorx_d3d11_init_params_t* params)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxInit(extensionContext_, driverHandle_, params));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxInit(extensionContext_, driverHandle_, params);
 }
 
 vorx_result_t D3D11Context::GetInitParams(vorx_d3d11_init_params_t* params)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxGetInitParams(extensionContext_, driverHandle_, params));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxGetInitParams(extensionContext_, driverHandle_, params);
 }
 
 vorx_result_t D3D11Context::Execute(const vorx_d3d11_execute_params_t* params)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxExecute(extensionContext_, driverHandle_, params));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxExecute(extensionContext_, driverHandle_, params);
 }
 
 vorx_result_t D3D11Context::GetInputResolution(const vorx_2d_t* output, std::uint32_t quality, vorx_2d_t* input)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxGetInputResolution(extensionContext_, driverHandle_, output, quality, input));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxGetInputResolution(extensionContext_, driverHandle_, output, quality, input);
 }
 
 vorx_result_t D3D11Context::GetOptimalInputResolution(const vorx_2d_t* output, std::uint32_t quality,
                                                       vorx_2d_t* optimal, vorx_2d_t* minimum, vorx_2d_t* maximum)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxGetOptimalInputResolution(extensionContext_, driverHandle_, output, quality, optimal,
-                                                          minimum, maximum));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxGetOptimalInputResolution(extensionContext_, driverHandle_, output, quality, optimal,
+                                                          minimum, maximum);
 }
 
 vorx_result_t D3D11Context::GetJitterScale(float* x, float* y)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxGetJitterScale(extensionContext_, driverHandle_, x, y));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxGetJitterScale(extensionContext_, driverHandle_, x, y);
 }
 
 vorx_result_t D3D11Context::GetVelocityScale(float* x, float* y)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxGetVelocityScale(extensionContext_, driverHandle_, x, y));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxGetVelocityScale(extensionContext_, driverHandle_, x, y);
 }
 
 vorx_result_t D3D11Context::SetJitterScale(float x, float y)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxSetJitterScale(extensionContext_, driverHandle_, x, y));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxSetJitterScale(extensionContext_, driverHandle_, x, y);
 }
 
 vorx_result_t D3D11Context::SetVelocityScale(float x, float y)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxSetVelocityScale(extensionContext_, driverHandle_, x, y));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxSetVelocityScale(extensionContext_, driverHandle_, x, y);
 }
 
 vorx_result_t D3D11Context::SetExposureMultiplier(float scale)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxSetExposureMultiplier(extensionContext_, driverHandle_, scale));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxSetExposureMultiplier(extensionContext_, driverHandle_, scale);
 }
 
 vorx_result_t D3D11Context::GetExposureMultiplier(float* scale)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxGetExposureMultiplier(extensionContext_, driverHandle_, scale));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxGetExposureMultiplier(extensionContext_, driverHandle_, scale);
 }
 
 vorx_result_t D3D11Context::SetLoggingCallback(std::int32_t level, vorx_app_log_callback_t callback)
@@ -180,7 +192,8 @@ vorx_result_t D3D11Context::SetLoggingCallback(std::int32_t level, vorx_app_log_
     // Kept here too, so the runtime's own messages reach the game as well.
     logCallback_ = callback;
     minimumLogLevel_ = level;
-    VORX_FORWARD(KRVA_D3D11_VorxSetLoggingCallback(extensionContext_, driverHandle_, level, callback));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxSetLoggingCallback(extensionContext_, driverHandle_, level, callback);
 }
 
 vorx_result_t D3D11Context::IsOptimalDriver()
@@ -189,25 +202,27 @@ vorx_result_t D3D11Context::IsOptimalDriver()
     if (!GetAdapterDescription(device_, desc) || !IsDriverOptimal(desc.AdapterLuid)) {
         return VORX_RESULT_WARNING_DRIVER_NOT_OPTIMAL;
     }
-    VORX_FORWARD(KRVA_D3D11_VorxIsOptimalDriver(extensionContext_, driverHandle_));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxIsOptimalDriver(extensionContext_, driverHandle_);
 }
 
 vorx_result_t D3D11Context::SelectNetworkModel(std::uint32_t network)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxSelectNetworkModel(extensionContext_, driverHandle_, network));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxSelectNetworkModel(extensionContext_, driverHandle_, network);
 }
 
 vorx_result_t D3D11Context::GetProfilingData(vorx_profiling_data_t** data)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxGetProfilingData(extensionContext_, driverHandle_, data));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxGetProfilingData(extensionContext_, driverHandle_, data);
 }
 
 vorx_result_t D3D11Context::ForceLegacyScaleFactors(std::uint8_t force)
 {
-    VORX_FORWARD(KRVA_D3D11_VorxForceLegacyScaleFactors(extensionContext_, driverHandle_, force));
+    if (!extensionReady_) return VORX_RESULT_ERROR_EXTENSION_UNAVAILABLE;
+    return KRVA_D3D11_VorxForceLegacyScaleFactors(extensionContext_, driverHandle_, force);
 }
-
-#undef VORX_FORWARD
 
 D3D11Context& ResolveContext(vorx_context_handle_t handle)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "krva_abi.h"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 
 #include <dxgi.h>
 

@@ -13,7 +13,7 @@
 #include "core/version_gate.hpp"
 #include "korva_device_wrapper.hpp"
 #include "krva_abi.h"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 #include "vorx_d3d11.h"
 
 namespace {

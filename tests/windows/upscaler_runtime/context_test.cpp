@@ -8,7 +8,7 @@
 #include "core/version_gate.hpp"
 #include "korva_device_wrapper.hpp"
 #include "krva_abi.h"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 #include "win32/context_win32.hpp"
 
 namespace {

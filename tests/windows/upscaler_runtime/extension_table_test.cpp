@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/extension_slots.hpp"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 #include "win32/forwarders_win32.hpp"
 #include "win32/loader_win32.hpp"
 

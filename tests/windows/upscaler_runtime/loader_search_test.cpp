@@ -7,7 +7,7 @@
 #include <string>
 
 #include "krva_abi.h"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 #include "win32/loader_win32.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "korva_device_wrapper.hpp"
 #include "krva_abi.h"
 #include "sample_device.hpp"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 
 ID3D11Device* CreateSampleDevice()
 {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "core/version_gate.hpp"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 
 namespace {
 

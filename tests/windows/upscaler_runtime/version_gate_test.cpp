@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/version_gate.hpp"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 #include "win32/version_gate_win32.hpp"
 
 namespace {

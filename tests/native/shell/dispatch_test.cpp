@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -201,6 +202,12 @@ TEST_F(DispatchTest, MusicIsLoadedAfterAnImageOnlyWhenNoneWasDecoded)
     dispatch_requests(state, actions, 5);
     EXPECT_EQ(calls, (std::vector<std::string>{"install_disc_image", "refresh_image_name"}));
 }
+
+// No subsystem can be left out of a table: an entry has no empty state, so a table that
+// forgets one, or gives it nullptr, does not compile.
+static_assert(!std::is_default_constructible_v<LauncherActions>);
+static_assert(!std::is_constructible_v<Action<void()>, std::nullptr_t>);
+static_assert(!std::is_default_constructible_v<Action<void()>>);
 
 // Live save: the file is written 200 ms after the first unsaved change, not after the last.
 struct LiveSaveStep {

@@ -20,7 +20,9 @@ class Action;
 template <typename Result, typename... Args>
 class Action<Result(Args...)> {
 public:
+    // A function by name, an overloaded one too (the signature picks it).
     constexpr Action(Result (*fn)(Args...)) : fn_(fn) {}
+    // A captureless lambda.
     template <typename Lambda>
         requires std::is_convertible_v<Lambda, Result (*)(Args...)>
     constexpr Action(Lambda fn) : fn_(fn)

@@ -7,10 +7,32 @@
 set(VANDRELS_HARNESS_DIR ${CMAKE_BINARY_DIR}/harness)
 set(VANDRELS_SCRIPTS_DIR ${PROJECT_SOURCE_DIR}/scripts)
 
+# GoogleTest's headers, and <windows.h> in tests/windows, take most of a test file's compile
+# time. Each tree compiles them once into a precompiled header that every test program
+# reuses; the programs share the anchors' compile flags, which reuse needs.
+if(NOT VANDRELS_FUZZ)
+  # The anchors hold no code of their own: an empty file makes each a target to compile.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_pch/test_pch.cpp CONTENT "")
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_pch/test_pch_win32.cpp CONTENT "")
+  add_library(test_pch OBJECT ${CMAKE_BINARY_DIR}/test_pch/test_pch.cpp)
+  target_link_libraries(test_pch PRIVATE GTest::gmock)
+  target_precompile_headers(test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
+  if(VANDRELS_WINDOWS)
+    add_library(test_pch_win32 OBJECT ${CMAKE_BINARY_DIR}/test_pch/test_pch_win32.cpp)
+    target_link_libraries(test_pch_win32 PRIVATE GTest::gmock)
+    target_precompile_headers(test_pch_win32 PRIVATE <windows.h> <gmock/gmock.h> <gtest/gtest.h>)
+  endif()
+endif()
+
 function(vandrels_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(VANDRELS_WINDOWS AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/windows/")
+    target_precompile_headers(${name} REUSE_FROM test_pch_win32)
+  else()
+    target_precompile_headers(${name} REUSE_FROM test_pch)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   vandrels_test_environment(${name} ${T_ENVIRONMENT})
 endfunction()

@@ -22,7 +22,7 @@ enum class CopyResult { copied, same_file, failed, cancelled };
 // processor's cache when it is written. Chunks of several MiB measured clearly slower.
 inline constexpr std::size_t copy_chunk_size = std::size_t(256) << 10;
 
-// --- Platform steps (Windows: file_copy_win32.cpp) ----------------------------------------
+// --- Platform steps (file_copy_win32.cpp, elsewhere file_copy_posix.cpp) ------------------
 
 // Both paths exist and name one file (the same file, or hard links to it).
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);

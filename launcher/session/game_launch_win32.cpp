@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "background/title_background_win32.hpp"
+#include "background/title_music.hpp"
 #include "gamefiles/paths.hpp"
 #include "gamefiles/vulkan_layer.hpp"
 #include "settings/settings.hpp"
@@ -42,8 +44,8 @@ void watch_game(HANDLE process, GameLaunchMode mode, HWND window)
 // The title background and music make way for the game.
 void step_aside_for_game(LauncherState& state)
 {
-    call<LauncherState&>(g_actions.stop_title_background, state);
-    call<LauncherState&>(g_actions.stop_title_music, state);
+    stop_title_background(state);
+    stop_title_music(state);
     state.title_music_held = true;
 }
 }  // namespace
@@ -102,7 +104,7 @@ void record_title(LauncherState& state)
     }
     // Nothing was started, so nothing will ever report back: the launcher comes back as it was.
     state.title_music_held = false;
-    call<LauncherState&>(g_actions.start_title_background, state);
+    start_title_background(state);
 }
 
 namespace {

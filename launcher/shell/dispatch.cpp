@@ -17,25 +17,28 @@ bool take(bool& flag)
 // on the disc image, so a first image brings it.
 void after_image_install(LauncherState& state, const LauncherActions& actions)
 {
-    call<LauncherState&>(actions.refresh_image_name, state);
-    if (actions.title_music_loaded && !actions.title_music_loaded()) {
-        call<LauncherState&>(actions.load_title_music, state);
-        call<LauncherState&>(actions.start_title_music, state);
+    actions.refresh_image_name(state);
+    if (!actions.title_music_loaded()) {
+        actions.load_title_music(state);
+        actions.start_title_music(state);
     }
 }
-}  // namespace
+
+std::string save_now(LauncherState& state, const LauncherActions& actions)
+{
+    return settle_save(state, actions.save_settings(state.settings));
+}
 
 // Saves before the game starts; when that fails, only the player's Yes starts it with the
 // file as it is.
 bool saved_or_accepted(LauncherState& state, const LauncherActions& actions)
 {
     const std::string reason = save_now(state, actions);
-    return reason.empty() || (actions.start_with_previous_settings && actions.start_with_previous_settings(reason));
+    return reason.empty() || actions.start_with_previous_settings(reason);
 }
 
 void take_background_save_result(LauncherState& state, const LauncherActions& actions, uint64_t now_ms)
 {
-    if (!actions.take_background_save_result) return;
     const std::optional<std::string> reason = actions.take_background_save_result();
     if (!reason) return;
     report_save(state, *reason);
@@ -43,6 +46,8 @@ void take_background_save_result(LauncherState& state, const LauncherActions& ac
     state.settings_dirty = true;  // what was not written is still to be written
     state.live_save_retry_at = now_ms + live_save_retry_ms;
 }
+
+}  // namespace
 
 bool live_save_due(LauncherState& state, uint64_t now_ms)
 {
@@ -53,9 +58,8 @@ bool live_save_due(LauncherState& state, uint64_t now_ms)
     return true;
 }
 
-std::string save_now(LauncherState& state, const LauncherActions& actions)
+std::string settle_save(LauncherState& state, std::string reason)
 {
-    std::string reason = actions.save_settings ? actions.save_settings(state.settings) : std::string();
     if (reason.empty()) state.settings_dirty = false;
     return reason;
 }
@@ -68,18 +72,14 @@ void report_save(LauncherState& state, const std::string& reason)
 
 void dispatch_requests(LauncherState& state, const LauncherActions& actions, uint64_t now_ms)
 {
-    if (actions.take_profile_result) {
-        const int result = actions.take_profile_result();
-        if (result >= 0) {
-            state.profile_job_busy = false;
-            if (actions.apply_profile_result) actions.apply_profile_result(state, result);
-        }
+    if (const int result = actions.take_profile_result(); result >= 0) {
+        state.profile_job_busy = false;
+        actions.apply_profile_result(state, result);
     }
     if (!state.profile_job_busy && state.settings.frame_generation != state.applied_frame_generation)
-        call<LauncherState&>(actions.sync_smooth_motion, state);
+        actions.sync_smooth_motion(state);
 
-    if (actions.poll_disc_image_install && actions.poll_disc_image_install(state, now_ms))
-        after_image_install(state, actions);
+    if (actions.poll_disc_image_install(state, now_ms)) after_image_install(state, actions);
     // While the image is copied, nothing may start from the old one or replace it.
     if (state.disc_image_copying &&
         (take(state.play_requested) | take(state.record_title_requested) | take(state.choose_image_requested))) {
@@ -93,26 +93,21 @@ void dispatch_requests(LauncherState& state, const LauncherActions& actions, uin
         if (reason.empty()) post_outcome(state, "Settings saved.");
         else report_save(state, reason);
     }
-    if (take(state.play_requested) && saved_or_accepted(state, actions)) call<LauncherState&>(actions.play_game, state);
-    if (take(state.focus_game_requested)) call<LauncherState&>(actions.focus_game, state);
+    if (take(state.play_requested) && saved_or_accepted(state, actions)) actions.play_game(state);
+    if (take(state.focus_game_requested)) actions.focus_game(state);
     if (live_save_due(state, now_ms)) {
         // The game reads the file while it runs: its write must never stall a frame. Its
         // result comes back in a later turn.
-        if (actions.save_settings_in_background) {
-            actions.save_settings_in_background(state.settings);
-            state.settings_dirty = false;
-        } else {
-            report_save(state, save_now(state, actions));
-        }
+        actions.save_settings_in_background(state.settings);
+        state.settings_dirty = false;
     }
     if (take(state.choose_image_requested)) {
-        call<LauncherState&>(actions.install_disc_image, state);
+        actions.install_disc_image(state);
         after_image_install(state, actions);
     }
-    if (take(state.record_title_requested) && saved_or_accepted(state, actions))
-        call<LauncherState&>(actions.record_title, state);
-    if (take(state.remove_background_requested)) call<LauncherState&>(actions.remove_title_background, state);
-    if (take(state.open_logs_requested)) call(actions.open_logs_folder);
-    if (take(state.add_vulkan_layer_requested)) call<LauncherState&>(actions.install_vkd3d, state);
-    if (take(state.open_game_folder_requested)) call(actions.open_game_folder);
+    if (take(state.record_title_requested) && saved_or_accepted(state, actions)) actions.record_title(state);
+    if (take(state.remove_background_requested)) actions.remove_title_background(state);
+    if (take(state.open_logs_requested)) actions.open_logs_folder();
+    if (take(state.add_vulkan_layer_requested)) actions.install_vkd3d(state);
+    if (take(state.open_game_folder_requested)) actions.open_game_folder();
 }

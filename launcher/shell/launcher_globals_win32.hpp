@@ -12,11 +12,10 @@ constexpr UINT WM_APP_RECORDING_ENDED = WM_APP + 1;
 constexpr UINT WM_APP_GAME_EXITED = WM_APP + 2;
 
 extern LauncherState g_launcher;
-extern LauncherActions g_actions;
 extern HWND g_window;
 extern float g_ui_scale;
 
-// Fills the record with every subsystem that this build has.
+// The dispatch's table with the launcher's own subsystems (launcher_actions_win32.cpp).
 LauncherActions make_launcher_actions();
 
 LRESULT CALLBACK launcher_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

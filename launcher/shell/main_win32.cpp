@@ -7,10 +7,14 @@
 #include <cwchar>
 #include <thread>
 
+#include "background/title_background_win32.hpp"
+#include "background/title_music.hpp"
 #include "driverprofile/smooth_motion.hpp"
 #include "driverprofile/smooth_motion_helper.hpp"
+#include "gamefiles/disc_image_install.hpp"
 #include "gamefiles/leftovers.hpp"
 #include "gamefiles/paths.hpp"
+#include "gamefiles/vulkan_layer.hpp"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
@@ -74,8 +78,8 @@ void bring_other_instance_forward()
 // finds them as it would have.
 void after_first_frame(LauncherState& state)
 {
-    call<LauncherState&>(g_actions.load_title_music, state);
-    call<LauncherState&>(g_actions.start_title_music, state);
+    load_title_music(state);
+    start_title_music(state);
     // For comparing screenshots: VANDRELS_DRAW_DIRECT draws every layer every frame.
     if (!std::getenv("VANDRELS_DRAW_DIRECT")) install_hero_layers();
     request_pad_scan();  // the first look for a controller, loading XInput with it
@@ -88,7 +92,7 @@ double frozen_gui_clock()
     return text ? std::atof(text) : -1.0;
 }
 
-void run_main_loop(LauncherState& state)
+void run_main_loop(LauncherState& state, const LauncherActions& actions)
 {
     bool first_frame_shown = false;
     const double frozen_clock = frozen_gui_clock();
@@ -108,7 +112,7 @@ void run_main_loop(LauncherState& state)
             Sleep(50);
             continue;
         }
-        call<LauncherState&>(g_actions.upload_background_frame, state);
+        upload_background_frame(state);
         begin_gui_frame();
         poll_gamepad(state);
         if (frozen_clock >= 0.0) ImGui::GetCurrentContext()->Time = frozen_clock - ImGui::GetIO().DeltaTime;
@@ -120,8 +124,8 @@ void run_main_loop(LauncherState& state)
             after_first_frame(state);
             first_frame_shown = true;
         }
-        dispatch_requests(state, g_actions, GetTickCount64());
-        call<LauncherState&>(g_actions.keep_title_music_in_line, state);
+        dispatch_requests(state, actions, GetTickCount64());
+        keep_title_music_in_line(state);
     }
 }
 }  // namespace
@@ -154,7 +158,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
     remove_launcher_leftovers(assets_dir(), vkd3d_dir(), launcher_dir(), settings_path());
 
     LauncherState& state = g_launcher;
-    g_actions = make_launcher_actions();
     register_window_class(instance);
     const WindowGeometry geometry = primary_monitor_geometry();
     g_ui_scale = geometry.ui_scale;
@@ -192,18 +195,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
 
     load_settings(state);
     state.key_name = key_name;
-    call<LauncherState&>(g_actions.refresh_image_name, state);
-    if (g_actions.vkd3d_installed) state.vulkan_layer_present = g_actions.vkd3d_installed();
-    call<LauncherState&>(g_actions.start_title_background, state);
+    refresh_image_name(state);
+    state.vulkan_layer_present = vkd3d_installed();
+    start_title_background(state);
 
     answer_message_boxes_with_pad();
 
-    run_main_loop(state);
-    call(g_actions.stop_disc_image_install);
+    run_main_loop(state, make_launcher_actions());
+    stop_disc_image_install();
 
     // Unsaved option changes are deliberately not written here: only explicit saves are.
-    call<LauncherState&>(g_actions.stop_title_background, state);
-    call(g_actions.release_audio);
+    stop_title_background(state);
+    release_audio();
     finish_settings_writes();  // a live save under way still reaches the disk
     set_layer_renderer(nullptr);  // the hero's pictures go before the device's GUI backend
     ImGui_ImplDX11_Shutdown();

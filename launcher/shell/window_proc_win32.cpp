@@ -1,5 +1,9 @@
+#include "background/title_background_win32.hpp"
+#include "background/title_music.hpp"
 #include "imgui.h"
 #include "imgui_impl_win32.h"
+#include "settings/settings_file.hpp"
+#include "settings/settings_writer.hpp"
 #include "shell/gamepad_win32.hpp"
 #include "shell/key_capture.hpp"
 #include "shell/launcher_globals_win32.hpp"
@@ -16,7 +20,7 @@ void on_recording_ended(LauncherState& state)
 {
     state.title_music_held = false;
     restore_launcher_window();
-    call<LauncherState&>(g_actions.start_title_background, state);
+    start_title_background(state);
     state.status_text = state.background_recorded ? "The title screen is your launcher's background now."
                                                   : "No background was recorded (press F9 at the title screen).";
     // The music comes back through the main loop's music step after the next frame.
@@ -28,10 +32,10 @@ void on_game_exited(LauncherState& state)
     state.game_running = false;
     state.live_save_started_at = 0;
     // Shown when the window is restored below; a failure keeps the changes marked.
-    if (state.settings_dirty) report_save(state, save_now(state, g_actions));
+    if (state.settings_dirty) report_save(state, settle_save(state, write_settings_now(state.settings, save_settings)));
     restore_launcher_window();
-    call<LauncherState&>(g_actions.start_title_background, state);
-    call<LauncherState&>(g_actions.start_title_music, state);
+    start_title_background(state);
+    start_title_music(state);
 }
 }  // namespace
 

@@ -2,6 +2,9 @@
 // per-frame dispatch as the main loop runs them.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "driverprofile/profile_job.hpp"
@@ -16,17 +19,31 @@ int pending = -1;
 void start_job(bool target) { started.push_back(target); }
 std::string detail() { return "SetSetting Smooth Motion: -5 (administrator)"; }
 
+// The profile's three steps as the launcher wires them; every other subsystem is idle.
 LauncherActions actions()
 {
-    LauncherActions a;
-    a.take_profile_result = [] {
-        const int r = pending;
-        pending = -1;
-        return r;
+    return {
+        .take_profile_result = [] { return std::exchange(pending, -1); },
+        .apply_profile_result = [](LauncherState& s, int r) { apply_profile_result(s, r, detail); },
+        .sync_smooth_motion = [](LauncherState& s) { sync_smooth_motion(s, start_job); },
+        .save_settings = [](const Settings&) { return std::string(); },
+        .save_settings_in_background = [](const Settings&) {},
+        .take_background_save_result = [] { return std::optional<std::string>(); },
+        .start_with_previous_settings = [](const std::string&) { return false; },
+        .play_game = [](LauncherState&) {},
+        .focus_game = [](LauncherState&) {},
+        .record_title = [](LauncherState&) {},
+        .install_disc_image = [](LauncherState&) {},
+        .poll_disc_image_install = [](LauncherState&, uint64_t) { return false; },
+        .refresh_image_name = [](LauncherState&) {},
+        .install_vkd3d = [](LauncherState&) {},
+        .open_logs_folder = [] {},
+        .open_game_folder = [] {},
+        .remove_title_background = [](LauncherState&) {},
+        .title_music_loaded = [] { return true; },
+        .load_title_music = [](LauncherState&) {},
+        .start_title_music = [](LauncherState&) {},
     };
-    a.apply_profile_result = [](LauncherState& s, int r) { apply_profile_result(s, r, detail); };
-    a.sync_smooth_motion = [](LauncherState& s) { sync_smooth_motion(s, start_job); };
-    return a;
 }
 
 class ProfileJob : public testing::Test {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,27 +25,38 @@ void note(const std::string& what, bool flag_still_raised = false)
     calls.push_back(flag_still_raised ? what + " (flag still raised)" : what);
 }
 
+// Every entry notes its call; the live save's write is noted as "background" and its
+// result comes back through background_result. Polling the image install notes nothing:
+// no install runs unless a test says so.
 LauncherActions recording_actions()
 {
-    LauncherActions a;
-    a.take_profile_result = [] { const int r = pending_profile_result; pending_profile_result = -1; return r; };
-    a.apply_profile_result = [](LauncherState&, int r) { note("apply_profile_result " + std::to_string(r)); };
-    a.sync_smooth_motion = [](LauncherState& s) { note("sync_smooth_motion"); s.applied_frame_generation = s.settings.frame_generation; };
-    a.save_settings = [](const Settings&) { note("save_settings"); return save_failure; };
-    a.play_game = [](LauncherState& s) { note("play_game", s.play_requested); };
-    a.start_with_previous_settings = [](const std::string& reason) { asked.push_back(reason); return answer_yes; };
-    a.focus_game = [](LauncherState& s) { note("focus_game", s.focus_game_requested); };
-    a.install_disc_image = [](LauncherState& s) { note("install_disc_image", s.choose_image_requested); };
-    a.refresh_image_name = [](LauncherState&) { note("refresh_image_name"); };
-    a.title_music_loaded = [] { return music_loaded; };
-    a.load_title_music = [](LauncherState&) { note("load_title_music"); };
-    a.start_title_music = [](LauncherState&) { note("start_title_music"); };
-    a.record_title = [](LauncherState& s) { note("record_title", s.record_title_requested); };
-    a.remove_title_background = [](LauncherState& s) { note("remove_title_background", s.remove_background_requested); };
-    a.open_logs_folder = [] { note("open_logs_folder", watched->open_logs_requested); };
-    a.install_vkd3d = [](LauncherState& s) { note("install_vkd3d", s.add_vulkan_layer_requested); };
-    a.open_game_folder = [] { note("open_game_folder", watched->open_game_folder_requested); };
-    return a;
+    return {
+        .take_profile_result = [] { return std::exchange(pending_profile_result, -1); },
+        .apply_profile_result = [](LauncherState&, int r) { note("apply_profile_result " + std::to_string(r)); },
+        .sync_smooth_motion =
+            [](LauncherState& s) {
+                note("sync_smooth_motion");
+                s.applied_frame_generation = s.settings.frame_generation;
+            },
+        .save_settings = [](const Settings&) { note("save_settings"); return save_failure; },
+        .save_settings_in_background = [](const Settings&) { note("background"); },
+        .take_background_save_result = [] { return std::exchange(background_result, std::nullopt); },
+        .start_with_previous_settings = [](const std::string& reason) { asked.push_back(reason); return answer_yes; },
+        .play_game = [](LauncherState& s) { note("play_game", s.play_requested); },
+        .focus_game = [](LauncherState& s) { note("focus_game", s.focus_game_requested); },
+        .record_title = [](LauncherState& s) { note("record_title", s.record_title_requested); },
+        .install_disc_image = [](LauncherState& s) { note("install_disc_image", s.choose_image_requested); },
+        .poll_disc_image_install = [](LauncherState&, uint64_t) { return false; },
+        .refresh_image_name = [](LauncherState&) { note("refresh_image_name"); },
+        .install_vkd3d = [](LauncherState& s) { note("install_vkd3d", s.add_vulkan_layer_requested); },
+        .open_logs_folder = [] { note("open_logs_folder", watched->open_logs_requested); },
+        .open_game_folder = [] { note("open_game_folder", watched->open_game_folder_requested); },
+        .remove_title_background =
+            [](LauncherState& s) { note("remove_title_background", s.remove_background_requested); },
+        .title_music_loaded = [] { return music_loaded; },
+        .load_title_music = [](LauncherState&) { note("load_title_music"); },
+        .start_title_music = [](LauncherState&) { note("start_title_music"); },
+    };
 }
 
 class DispatchTest : public testing::Test {
@@ -139,8 +151,6 @@ TEST_F(DispatchTest, ASaveThatFailsSaysWhyAndKeepsTheChanges)
 
 TEST_F(DispatchTest, AFailedLiveSaveComesBackMarkedAndIsRetriedAtMostOnceASecond)
 {
-    actions.save_settings_in_background = [](const Settings&) { note("background"); };
-    actions.take_background_save_result = [] { return std::exchange(background_result, std::nullopt); };
     state.game_running = true;
     state.settings_dirty = true;
     dispatch_requests(state, actions, 1000);
@@ -193,15 +203,11 @@ TEST_F(DispatchTest, MusicIsLoadedAfterAnImageOnlyWhenNoneWasDecoded)
     EXPECT_EQ(calls, (std::vector<std::string>{"install_disc_image", "refresh_image_name"}));
 }
 
-TEST_F(DispatchTest, MissingSubsystemConsumesItsRequestWithoutEffect)
-{
-    LauncherActions none;
-    state.play_requested = state.record_title_requested = state.add_vulkan_layer_requested = true;
-    state.settings_dirty = true;
-    dispatch_requests(state, none, 5);
-    EXPECT_FALSE(state.play_requested || state.record_title_requested || state.add_vulkan_layer_requested);
-    EXPECT_TRUE(state.status_text.empty());
-}
+// No subsystem can be left out of a table: an entry has no empty state, so a table that
+// forgets one, or gives it nullptr, does not compile.
+static_assert(!std::is_default_constructible_v<LauncherActions>);
+static_assert(!std::is_constructible_v<Action<void()>, std::nullptr_t>);
+static_assert(!std::is_default_constructible_v<Action<void()>>);
 
 // Live save: the file is written 200 ms after the first unsaved change, not after the last.
 struct LiveSaveStep {

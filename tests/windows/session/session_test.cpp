@@ -135,7 +135,6 @@ protected:
     void SetUp() override
     {
         g_launcher = LauncherState();
-        g_actions = make_launcher_actions();
         g_window = CreateWindowExW(0, L"VandrelsLauncherUnderTest", L"The Vandrels", WS_OVERLAPPEDWINDOW, 0, 0, 400,
                                    300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ShowWindow(g_window, SW_SHOWNORMAL);
@@ -159,6 +158,7 @@ protected:
     std::string game_log() const { return read_file(log_path); }
 
     fs::path log_path = launcher_dir() / L"Vandrels.stand-in.log";
+    const LauncherActions actions = make_launcher_actions();
 };
 
 TEST_F(GameSession, RecordingStartsTheGameInRecordingModeAndComesBack)
@@ -166,7 +166,7 @@ TEST_F(GameSession, RecordingStartsTheGameInRecordingModeAndComesBack)
     // As the main loop does: the request is saved for first, then the game starts.
     g_launcher.settings_dirty = true;
     g_launcher.record_title_requested = true;
-    dispatch_requests(g_launcher, g_actions, GetTickCount64());
+    dispatch_requests(g_launcher, actions, GetTickCount64());
 
     EXPECT_FALSE(record_variable_set()) << "the launcher must never keep the variable";
     EXPECT_FALSE(g_launcher.settings_dirty) << "a recording start saves first";

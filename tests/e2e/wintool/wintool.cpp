@@ -9,6 +9,7 @@
 //   wintool minimize CLASS | restore CLASS | close CLASS
 //   wintool device-change CLASS      posts what Windows sends when a device (a controller) comes or goes
 //   wintool foreground               class and title of the foreground window
+//   wintool dos-path UNIX_PATH       the Windows form of a Unix path, as winepath -w gives it
 //   wintool hold PATH SECONDS        opens PATH as a game or a player's tool might (reading, no
 //                                    write or delete sharing), prints "held", keeps it that long
 //   wintool run PROGRAM [ARG...]     runs PROGRAM and ends with its exit code as Windows reports it
@@ -161,6 +162,20 @@ int hold(const wchar_t* path, const wchar_t* seconds)
     CloseHandle(file);
     return 0;
 }
+// Wine's own mapping of Unix paths to drives (what winepath uses), reached from Windows code.
+int dos_path(const std::wstring& unix_path)
+{
+    using ToDos = WCHAR*(CDECL*)(const char*);
+    const auto to_dos =
+        reinterpret_cast<ToDos>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+    if (!to_dos) return 1;
+    WCHAR* dos = to_dos(utf8(unix_path).c_str());
+    if (!dos) return 1;
+    std::printf("%s\n", utf8(dos).c_str());
+    HeapFree(GetProcessHeap(), 0, dos);
+    return 0;
+}
+
 // One query; args[0] is its name.
 int query(const std::vector<std::wstring>& args)
 {
@@ -177,6 +192,7 @@ int query(const std::vector<std::wstring>& args)
         return for_each(args[1].c_str(),
                         [](HWND w) { PostMessageW(w, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0); });
     if (command == L"close" && n == 2) return for_each(args[1].c_str(), [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); });
+    if (command == L"dos-path" && n == 2) return dos_path(args[1]);
     if (command == L"foreground" && n == 1) {
         const HWND w = GetForegroundWindow();
         if (!w) return 1;

@@ -98,6 +98,8 @@ class StandInGame:
         return any(line.startswith("start:") for line in self.log()) and self.log()[-1] != "exit"
 
     def close(self):
+        # Its log says it started before its window exists, and a close needs the window.
+        wait_until(self.window, 30, what="the stand-in game's window")
         self.session.wintool("close", self.CLASS)
         wait_until(lambda: self.log() and self.log()[-1] == "exit", 30, what="the stand-in game to end")
 

@@ -9,8 +9,7 @@ from pathlib import Path
 build = Path(sys.argv[1]).resolve()
 scripts = Path(__file__).resolve().parent
 os.environ.update(VANDRELS_BUILD_DIR=str(build), VANDRELS_SCRIPTS_DIR=str(scripts))
-sys.path.insert(0, str(scripts.parent / "tests" / "e2e"))
-from launcher_harness import LAUNCHER_EXE, STAND_IN_GAME, Launcher, Session  # noqa: E402
+from support import LAUNCHER_EXE, STAND_IN_GAME, Launcher, Session, save_screenshot  # noqa: E402 (PYTHONPATH: demo.sh)
 
 game = build / "demo" / "game"
 game.mkdir(parents=True, exist_ok=True)
@@ -79,9 +78,9 @@ try:
     launcher = Launcher(game, session=session, env=with_driver_standin(session)).start()
     launcher.wait_window(timeout=120)
     time.sleep(1.0)
-    shot = session.screenshot("demo")
+    shot = save_screenshot(session, "demo")
     print(f"no display: the launcher ran under Xvfb; screenshot: {shot.path}")
-    from recorded_sound import peak, record  # noqa: E402 (needs numpy)
+    from support.sound import peak, record  # (needs numpy)
     loudest = peak(record(session, 1.0))
     print(f"title music: {'playing' if loudest > 2 else 'silent'} (loudest sample {loudest / 32768:.2f} of full scale)")
     launcher.close()

@@ -9,4 +9,4 @@ bash scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "${VANDRELS_JOBS:-2}"
 echo "The Vandrels launcher $(cat "$ROOT/build/windows/launcher_version.txt")"
-exec /usr/bin/python3 scripts/demo.py "$ROOT/build/windows"
+PYTHONPATH="$ROOT/tests/e2e" exec /usr/bin/python3 scripts/demo.py "$ROOT/build/windows"

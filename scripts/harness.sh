@@ -7,7 +7,8 @@
 #   harness.sh down DIR   stop the wineserver, the Xvfb server and the sound server we started
 #
 # Environment: VANDRELS_SCREEN (default 1920x1080x24), VANDRELS_LOGPIXELS (DPI of the prefix, default 96),
-# VANDRELS_FORCE_XVFB=1 starts Xvfb even when DISPLAY is set.
+# VANDRELS_FORCE_XVFB=1 starts Xvfb even when DISPLAY is set, VANDRELS_PREFIX_FROM names a ready
+# prefix to copy for a new one (a copy takes seconds where a new prefix takes a minute).
 set -euo pipefail
 cmd="${1:?up|down}" dir="${2:?harness folder}"
 mkdir -p "$dir"
@@ -72,9 +73,19 @@ up)
   # shellcheck disable=SC1091
   source "$dir/env"
   if [ ! -f "$WINEPREFIX/.vandrels-ready" ]; then
-    wineboot -i >"$dir/wineboot.log" 2>&1 9>&-
-    # A crash must fail its test instead of waiting on winedbg's dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    from="${VANDRELS_PREFIX_FROM:-}"
+    rm -rf "$WINEPREFIX"
+    # Its wineserver writes the registry files whole (a new file renamed over the old); should
+    # the copy still fail (a program of that session removing its files meanwhile), a new
+    # prefix is made instead.
+    if [ -n "$from" ] && [ -f "$from/.vandrels-ready" ] && cp -a "$from" "$WINEPREFIX" 2>"$dir/copy.log"; then
+      rm -f "$WINEPREFIX/.vandrels-ready"
+    else
+      rm -rf "$WINEPREFIX"
+      wineboot -i >"$dir/wineboot.log" 2>&1 9>&-
+      # A crash must fail its test instead of waiting on winedbg's dialog.
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    fi
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${VANDRELS_LOGPIXELS:-96}" /f >/dev/null 2>&1
     wineserver -w
     touch "$WINEPREFIX/.vandrels-ready"

@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from launcher_harness import claim_session, remove_game_folders
+from support import claim_session, remove_game_folders
 
 
 @pytest.fixture(scope="session", autouse=True)

@@ -13,8 +13,8 @@ import time
 
 import pytest
 
-from launcher_harness import (SCRIPTS, WORK, Launcher, Session, StandInGame, close_to, make_game_folder,
-                              wait_until)
+from support import (ACCENT, ADVANCED, HOME, INERT, SCRIPTS, WORK, Launcher, Session, StandInGame, accent_point, close_to,
+                     make_game_folder, nav_point, read_text, type_into_file_dialog, wait_until)
 
 RECORD = (278 + 115, 234 + 18)
 REMOVE = (522 + 60, 234 + 18)
@@ -24,19 +24,7 @@ OPEN_GAME_FOLDER = (522 + 115, 506 + 18)
 WHEEL_HUB = (878, 278)  # the wheel's sign, #3c1450, drawn only without a recording
 HUB_PURPLE = (0x3c, 0x14, 0x50)
 RECORDED_FRAMES = "90"  # enough for all ten sampled pictures
-VKD3D_DIALOG = "^Choose d3d12.dll in vkd3d-proton's x64 folder$"
-
-
-def ocr(launcher, area, name):
-    """Text of an area (layout units) of the launcher window, read from a screenshot."""
-    window = launcher.window()
-    shot = launcher.screenshot(name)
-    (x0, y0), (x1, y1) = window.to_screen(*area[0]), window.to_screen(*area[1])
-    crop = WORK / f"{name}-ocr.png"
-    subprocess.run(["convert", shot.path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage", "-resize", "300%",
-                    "-colorspace", "Gray", "-negate", crop], check=True)
-    text = subprocess.run(["tesseract", crop, "-", "--psm", "7"], capture_output=True, text=True).stdout
-    return " ".join(text.replace("\u2019", "'").split())
+VKD3D_DIALOG = "Choose d3d12.dll in vkd3d-proton's x64 folder"
 
 
 def press(launcher, point):
@@ -51,11 +39,10 @@ def press(launcher, point):
 def go_to(launcher, page):
     """Opens a page through the sidebar, again if a click was lost, until its entry is current."""
     window = launcher.window()
-    accent = (1.5, 128 + 46 * page + 23)
     for _ in range(3):
-        press(launcher, (118, 128 + 46 * page + 23))
+        press(launcher, nav_point(page))
         try:
-            wait_until(lambda: close_to(launcher.screenshot(None).client_pixel(window, *accent), (0xc4, 0x20, 0x24), 12),
+            wait_until(lambda: close_to(launcher.screenshot(None).client_pixel(window, *accent_point(page)), ACCENT, 12),
                        5, interval=0.3, what=f"page {page}")
             time.sleep(0.5)  # the page itself is drawn from the frame after the click
             return
@@ -71,11 +58,11 @@ def reads_as(text, expected):
 
 def button_label(launcher, x, y, width, height, name):
     """A secondary button's label, read inside its outline."""
-    return ocr(launcher, ((x + 4, y + 4), (x + width - 4, y + height - 4)), name)
+    return read_text(launcher, ((x + 4, y + 4), (x + width - 4, y + height - 4)), name)
 
 
 def status_text(launcher, name):
-    return ocr(launcher, ((280, 686), (800, 714)), name)
+    return read_text(launcher, ((280, 686), (800, 714)), name)
 
 
 def backdrop_colour(picture_y):
@@ -153,7 +140,7 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
     assert close_to(before.client_pixel(window, *WHEEL_HUB), HUB_PURPLE, tolerance=10), "the drawn wheel first"
     assert bright_logo_red(before, window) == 0
 
-    go_to(launcher, 4)
+    go_to(launcher, ADVANCED)
     assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_advanced_empty"), "Record the title screen")
     press(launcher, RECORD)
     game = StandInGame(folder, launcher.session)
@@ -166,8 +153,8 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
     assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_record_again"), "Record again")
     assert reads_as(button_label(launcher, 522, 234, 120, 36, "background_remove_button"), "Remove")
 
-    go_to(launcher, 0)
-    launcher.click(700, 20)
+    go_to(launcher, HOME)
+    launcher.click(*INERT)
     wait_until(lambda: hero_matches_recording(launcher.screenshot(None), window) > 0.8, 10, interval=0.3,
                what="the recording in the hero")
     shot = launcher.screenshot("background_home_recorded")
@@ -178,11 +165,11 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
 def test_remove_deletes_the_recording_and_the_wheel_returns(advanced):
     launcher, folder = advanced, advanced.folder
     window = launcher.window()
-    go_to(launcher, 4)
+    go_to(launcher, ADVANCED)
     press(launcher, REMOVE)
     wait_until(lambda: not (folder / "launcher" / "title").exists(), 10, what="the recording to be deleted")
     assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_removed"), "Record the title screen")
-    go_to(launcher, 0)
+    go_to(launcher, HOME)
     wheel_drawn = lambda: close_to(launcher.screenshot(None).client_pixel(window, *WHEEL_HUB), HUB_PURPLE, 10)
     wait_until(wheel_drawn, 10, interval=0.3, what="the wheel to come back")
     shot = launcher.screenshot("background_home_removed")
@@ -196,17 +183,10 @@ def test_add_vkd3d_proton_through_the_file_dialog(advanced):
     (release / "d3d12.dll").write_bytes(b"d3d12 of the release")
     (release / "d3d12core.dll").write_bytes(b"d3d12core of the release")
 
-    go_to(launcher, 4)
+    go_to(launcher, ADVANCED)
     assert reads_as(button_label(launcher, 278, 392, 230, 36, "background_vkd3d_add"), "Add vkd3d-proton...")
     press(launcher, ADD_VKD3D)
-    session = launcher.session
-    dialog = wait_until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", VKD3D_DIALOG],
-                                               env=session.env, capture_output=True, text=True).stdout.split(), 30,
-                        what="the file dialog")[0]
-    time.sleep(1.0)  # the dialog fills its list before it takes the keyboard
-    session.xdotool("windowfocus", "--sync", dialog)
-    session.xdotool("type", "--delay", "20", session.windows_path(release / "d3d12.dll"))
-    session.xdotool("key", "Return")
+    type_into_file_dialog(launcher.session, VKD3D_DIALOG, release / "d3d12.dll", settle=1.0)
     layer = folder / "launcher" / "vkd3d"
     wait_until(lambda: (layer / "d3d12core.dll").exists(), 30, what="the layer to be copied")
     time.sleep(0.5)
@@ -221,7 +201,7 @@ def test_folder_buttons_ask_the_shell_to_open_their_folder(advanced, button, sub
     launcher, folder = advanced, advanced.folder
     target = folder / subfolder if subfolder else folder
     expected = launcher.session.windows_path(target).rstrip("\\")
-    go_to(launcher, 4)
+    go_to(launcher, ADVANCED)
     before = set(explorer_processes())
     press(launcher, button)
     try:

@@ -5,16 +5,15 @@ used in the scenario."""
 import shutil
 import time
 
-from launcher_harness import STAND_IN_GAME, Launcher, StandInGame, close_to, make_game_folder, wait_until
+from support import (ACCENT, CONTROLS, GAME, STAND_IN_GAME, VIDEO, Launcher, StandInGame, close_to, make_game_folder,
+                     wait_until)
 
 # XInput's button bits.
 DPAD_UP, DPAD_DOWN, DPAD_LEFT, DPAD_RIGHT = 0x0001, 0x0002, 0x0004, 0x0008
 START, LB, RB = 0x0010, 0x0100, 0x0200
 A, B, X, Y = 0x1000, 0x2000, 0x4000, 0x8000
 
-ACCENT = (0xc4, 0x20, 0x24)
 CAPTURING_FILL = (0x3c, 0x16, 0x18)
-PAGE_VIDEO, PAGE_CONTROLS, PAGE_GAME = 1, 2, 3
 PLAY = ((936, 675), (1156, 727))
 DISPLAY_MODE_LIST = ((483, 190), (743, 221))
 UP_ALTERNATIVE_BOX = (758 + 20, 334 + 106 + 18)  # inside the first row's alternative key box, left of its text
@@ -83,6 +82,16 @@ def current_page(launcher, window):
     return pages[0] if len(pages) == 1 else None
 
 
+def on_page(launcher, window, page):
+    """Waits for the page's sidebar entry to carry the red bar (a busy machine's frames are slow)."""
+    wait_until(lambda: current_page(launcher, window) == page, 10, interval=0.3, what=f"page {page}")
+
+
+def capturing(launcher, window):
+    """Whether the first row's alternative key box shows a capture under way."""
+    return close_to(launcher.screenshot(None).client_pixel(window, *UP_ALTERNATIVE_BOX), CAPTURING_FILL)
+
+
 def framed(shot, window, rect):
     """Whether the focus frame (a 2-pixel line centred 2.5 pixels outside the control) surrounds
     the rectangle: its fully covered pixels are 3 outside on the left and top, 2 on the right
@@ -126,7 +135,7 @@ def test_a_player_with_only_a_controller_reaches_every_page_and_plays():
 
         # VIDEO: the focus lands on "Display mode"; Windowed is one below Borderless.
         pad.press(RB)
-        assert current_page(launcher, window) == PAGE_VIDEO
+        on_page(launcher, window, VIDEO)
         assert framed(launcher.screenshot("controller_video"), window, DISPLAY_MODE_LIST)
         pad.press(A)
         pad.press(DPAD_DOWN)
@@ -138,25 +147,25 @@ def test_a_player_with_only_a_controller_reaches_every_page_and_plays():
         # alternative key; a capture there is the keyboard's: LB and Start do nothing, B
         # cancels it as Esc does.
         pad.press(RB)
-        assert current_page(launcher, window) == PAGE_CONTROLS
+        on_page(launcher, window, CONTROLS)
         for _ in range(4):
             pad.press(DPAD_DOWN)
         pad.press(A)
-        capturing = launcher.screenshot("controller_capture")
-        assert close_to(capturing.client_pixel(window, *UP_ALTERNATIVE_BOX), CAPTURING_FILL), "no capture under way"
+        wait_until(lambda: capturing(launcher, window), 10, interval=0.3, what="a capture under way")
+        launcher.screenshot("controller_capture")
         pad.press(LB)
         pad.press(START)
         pad.press(Y)
-        assert current_page(launcher, window) == PAGE_CONTROLS
+        assert current_page(launcher, window) == CONTROLS
         assert launcher.session.dialog_text() is None, "Start acted during the capture"
-        assert close_to(launcher.screenshot(None).client_pixel(window, *UP_ALTERNATIVE_BOX), CAPTURING_FILL)
+        assert capturing(launcher, window), "LB, Start or Y ended the capture"
         pad.press(B)
-        assert not close_to(launcher.screenshot(None).client_pixel(window, *UP_ALTERNATIVE_BOX), CAPTURING_FILL)
+        wait_until(lambda: not capturing(launcher, window), 10, interval=0.3, what="B to cancel the capture")
 
         # GAME: down past "Choose the ISO..." to the music switch, right to the volume; A
         # enters the slider, right raises it by one, A leaves it, Y saves.
         pad.press(RB)
-        assert current_page(launcher, window) == PAGE_GAME
+        on_page(launcher, window, GAME)
         for step in (DPAD_DOWN, DPAD_DOWN, DPAD_RIGHT, A, DPAD_RIGHT, A, Y):
             pad.press(step)
         wait_for_setting(folder, "music_volume", lambda v: v is not None and float(v) > 0.605, "the volume to rise")

@@ -1,14 +1,12 @@
 """Rebinding keys on the CONTROLS page as a player does it: click a key box, press a key or
 a mouse button, Save; Esc cancels, "x" clears, "Restore defaults" puts the table back,
 and the CONTROLLER tab shows the controller's layout instead of the boxes."""
-import subprocess
 import time
 import tomllib
 
-from launcher_harness import Launcher, Screenshot, close_to, make_game_folder, wait_until
+from support import CONTROLS, SAVE, Launcher, close_to, grab, make_game_folder, nav_point, wait_until
 
-SAVE = (808 + 57, 681 + 20)
-CONTROLS_NAV = (118, 128 + 46 * 2 + 23)
+CONTROLS_NAV = nav_point(CONTROLS)
 TABS_TOP = 280
 REGION = (278, TABS_TOP + 54)  # the bindings region's top-left corner
 REGION_HEIGHT = 662 - REGION[1] - 6
@@ -44,19 +42,6 @@ def row_top(action):
     return y
 
 
-class QuickShot(Screenshot):
-    """The screen straight from the X server as PPM, without going through a PNG file:
-    the test looks at many frames."""
-
-    def __init__(self, session):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=session.env,
-                             capture_output=True, check=True, timeout=60).stdout
-        header = ppm[:64].split(maxsplit=4)[:4]  # P6, width, height, maxval; no comments from import
-        assert header[0] == b"P6" and header[3] == b"255", header
-        self.width, self.height = int(header[1]), int(header[2])
-        self.pixels = ppm[len(ppm) - self.width * self.height * 3:]
-
-
 class BindingsPage:
     def __init__(self, launcher):
         self.launcher = launcher
@@ -82,7 +67,7 @@ class BindingsPage:
         time.sleep(0.15)
 
     def shot(self):
-        return QuickShot(self.launcher.session)
+        return grab(self.launcher.session)
 
     def pixel(self, x, y):
         return self.shot().client_pixel(self.window, *self.point(x, y))

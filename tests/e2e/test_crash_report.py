@@ -6,7 +6,7 @@ minidump writer is slow on a busy machine, hence the long waits."""
 import os
 import subprocess
 
-from launcher_harness import BUILD, SCRIPTS, WINTOOL, WORK, Launcher, Session, make_game_folder, wait_until
+from support import BUILD, SCRIPTS, WINTOOL, WORK, Launcher, Session, make_game_folder, wait_until
 
 CRASH_PROBE = BUILD / "tests" / "e2e" / "crash_probe.exe"
 REPORT_WAIT = 240

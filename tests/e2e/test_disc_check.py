@@ -10,10 +10,11 @@ import statistics
 import subprocess
 import time
 
-from launcher_harness import SCRIPTS, WORK, Launcher, make_disc_image, make_game_folder, wait_until
-from test_disc_image import GAME_NAV, STATUS_BOX, choose_in_dialog, names, plain, wait_text, ocr
+from support import (GAME, SCRIPTS, STATUS_AREA, WORK, Launcher, choose_in_dialog, make_disc_image, make_game_folder,
+                     nav_point, plain, read_text, wait_text, wait_until)
+from support.files import names
 
-ROW_BOX = (480, 294, 1140, 318)  # the image's name and its verdict on the GAME page
+ROW_AREA = ((480, 294), (1140, 318))  # the image's name and its verdict on the GAME page
 MIB = 1 << 20
 
 
@@ -30,19 +31,19 @@ def test_a_cut_short_image_chosen_in_the_dialog_is_told_on_the_game_page_and_in_
     image = cut_short_image(WORK / "disc_check_dialog" / "sources" / "The Vandrels.iso")
     with Launcher(folder) as launcher:
         launcher.known_window = launcher.wait_window()
-        launcher.click(*GAME_NAV)
-        wait_text(launcher, ROW_BOX, "GAME.ISO", name="row")
+        launcher.click(*nav_point(GAME))
+        wait_text(launcher, ROW_AREA, "GAME.ISO", name="row")
         choose_in_dialog(launcher, image)
         wait_until(lambda: names(folder / "assets") == ["The Vandrels.iso"], 30, what="the linked image")
-        wait_text(launcher, STATUS_BOX,
+        wait_text(launcher, STATUS_AREA,
                   "The image is cut short: 2 files end past its 2 MB. Copy or download the image again.")
-        wait_text(launcher, ROW_BOX, "The Vandrels.iso — cut short: 2 files end past its 2 MB", name="row")
+        wait_text(launcher, ROW_AREA, "The Vandrels.iso — cut short: 2 files end past its 2 MB", name="row")
         launcher.screenshot("disc_check_cut_short")
 
         # A good image chosen next: the verdict goes with the image it was about.
         choose_in_dialog(launcher, make_disc_image(WORK / "disc_check_dialog" / "sources" / "Good.iso"))
-        wait_text(launcher, STATUS_BOX, "Ready to play.")
-        row = ocr(launcher, ROW_BOX, "row")
+        wait_text(launcher, STATUS_AREA, "Ready to play.")
+        row = read_text(launcher, ROW_AREA, "row")
         assert "Good.iso" in row and "cut" not in row.lower(), row
         assert launcher.close() == 0
 
@@ -52,10 +53,10 @@ def test_an_image_put_in_place_by_hand_is_judged_at_start():
     make_disc_image(folder / "assets" / "Other Release.iso", region="europe")
     with Launcher(folder) as launcher:
         launcher.known_window = launcher.wait_window()
-        wait_text(launcher, STATUS_BOX,
+        wait_text(launcher, STATUS_AREA,
                   "The image is of another release (Europe). Choose The Vandrels (USA) instead.")
-        launcher.click(*GAME_NAV)
-        wait_text(launcher, ROW_BOX, "Other Release.iso — another release (Europe)", name="row")
+        launcher.click(*nav_point(GAME))
+        wait_text(launcher, ROW_AREA, "Other Release.iso — another release (Europe)", name="row")
         assert launcher.close() == 0
 
 
@@ -76,9 +77,9 @@ def frame_gaps(session, folder, seconds, env, then_shows=None):
         try:
             launcher.known_window = launcher.wait_window()
             time.sleep(SETTLE_S + seconds)
-            status = ocr(launcher, STATUS_BOX, "frames")
+            status = read_text(launcher, STATUS_AREA, "frames")
             if then_shows:
-                wait_text(launcher, STATUS_BOX, then_shows, timeout=90)
+                wait_text(launcher, STATUS_AREA, then_shows, timeout=90)
         finally:
             launcher.kill()
     stamps = []

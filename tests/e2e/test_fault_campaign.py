@@ -15,13 +15,12 @@ from contextlib import contextmanager
 
 import pytest
 
-from launcher_harness import WINTOOL, WORK, Launcher, StandInGame, make_game_folder, wait_until
-from test_disc_image import (GAME_NAV, NAME_BOX, QUESTION, FAILED, STATUS_BOX, answer, choose_in_dialog,
-                             launcher_pid, make_image, names, ocr, other_file_system, part_growing, plain, wait_text)
+from support import (IMAGE_NAME_AREA, MUSIC_TOGGLE, PLAY, SAVE, STATUS_AREA, WINTOOL, WORK, Launcher, StandInGame,
+                     answer, choose_in_dialog, launcher_pid, make_disc_image, make_game_folder, starts, wait_text,
+                     wait_until)
+from support.files import names, other_file_system
+from test_disc_image import FAILED, GAME_NAV, QUESTION, start_copy
 
-MUSIC_TOGGLE = (22 + 40, 624 + 11)  # the sidebar's music switch: a change of a setting
-SAVE = (808 + 57, 681 + 20)
-PLAY = (936 + 110, 675 + 26)
 NOT_SAVED = "Settings could not be saved:"
 START_ANYWAY = ("Your changes could not be saved (", "). Start the game with the previous settings?")
 
@@ -47,21 +46,8 @@ def read_only(folder):
         yield folder
 
 
-def status(launcher, name="fault_status"):
-    return ocr(launcher, STATUS_BOX, name)
-
-
-def wait_status_starting(launcher, start, timeout=30):
-    seen = []
-
-    def found():
-        seen.append(status(launcher))
-        return plain(seen[-1]).startswith(plain(start))
-    try:
-        wait_until(found, timeout, interval=0.3, what=repr(start))
-    except TimeoutError:
-        raise AssertionError(f"{start!r} never showed; last read: {seen[-1:]!r}")
-    return seen[-1]
+def wait_status_starting(launcher, start):
+    return wait_text(launcher, STATUS_AREA, start, name="fault_status", match=starts)
 
 
 def test_a_read_only_game_folder_is_said_and_nothing_starts_unasked():
@@ -108,9 +94,9 @@ def test_a_full_disk_during_a_copy_keeps_the_installed_image():
     assets = folder / "assets"
     assets.mkdir()
     with mounted(assets, "-t", "tmpfs", "-o", "size=48m", "tmpfs"), other_file_system("disk_full") as shm:
-        installed = make_image(assets / "Installed.iso", size="8M")
+        installed = make_disc_image(assets / "Installed.iso", size="8M")
         installed_bytes = installed.read_bytes()
-        big = make_image(shm / "Too Big.iso", size="96M")
+        big = make_disc_image(shm / "Too Big.iso", size="96M")
         with Launcher(folder) as launcher:
             launcher.known_window = launcher.wait_window()
             launcher.click(*GAME_NAV)
@@ -119,24 +105,22 @@ def test_a_full_disk_during_a_copy_keeps_the_installed_image():
             answer(launcher, FAILED, "OK")
             assert names(assets) == ["Installed.iso"]
             assert installed.read_bytes() == installed_bytes
-            wait_text(launcher, NAME_BOX, "Installed.iso", name="name")
+            wait_text(launcher, IMAGE_NAME_AREA, "Installed.iso", name="name")
             assert launcher.close() == 0
 
 
 def test_a_launcher_killed_during_a_copy_leaves_nothing_at_its_next_start():
     folder = make_game_folder("fault_killed_copy")
     assets = folder / "assets"
-    installed = make_image(assets / "Installed.iso")
+    installed = make_disc_image(assets / "Installed.iso")
     (assets / "download.part").write_bytes(b"a browser's")
     with other_file_system("killed") as shm:
-        big = make_image(shm / "Big.iso", size="1536M")
+        big = make_disc_image(shm / "Big.iso", size="1536M")
         part = assets / "Big.iso.part"
         with Launcher(folder) as launcher:
             launcher.known_window = launcher.wait_window()
             launcher.click(*GAME_NAV)
-            choose_in_dialog(launcher, big)
-            answer(launcher, QUESTION, "Yes")
-            wait_until(lambda: part_growing(part), 60, interval=0.02, what="the copy to run")
+            start_copy(launcher, big, part)
             os.kill(launcher_pid(folder), signal.SIGKILL)
             launcher.wait_exit(60)
         assert part.exists(), "the kill left the unfinished copy"
@@ -144,17 +128,17 @@ def test_a_launcher_killed_during_a_copy_leaves_nothing_at_its_next_start():
             launcher.known_window = launcher.wait_window()
             assert names(assets) == ["Installed.iso", "download.part"]
             launcher.click(*GAME_NAV)
-            wait_text(launcher, NAME_BOX, "Installed.iso", name="name")
+            wait_text(launcher, IMAGE_NAME_AREA, "Installed.iso", name="name")
             assert launcher.close() == 0
 
 
 def test_an_old_image_held_open_and_a_refused_rename_lose_nothing():
     folder = make_game_folder("fault_held_image")
     assets = folder / "assets"
-    old = make_image(assets / "Old.iso")
+    old = make_disc_image(assets / "Old.iso")
     sources = WORK / "fault_held_image" / "sources"
-    new = make_image(sources / "New.iso")
-    other = make_image(sources / "Other.iso")
+    new = make_disc_image(sources / "New.iso")
+    other = make_disc_image(sources / "Other.iso")
     with Launcher(folder) as launcher:
         session = launcher.session
         launcher.known_window = launcher.wait_window()
@@ -166,7 +150,7 @@ def test_an_old_image_held_open_and_a_refused_rename_lose_nothing():
             wait_until(lambda: "New.iso" in names(assets), 30, what="the new image in place")
             time.sleep(1.0)
             assert names(assets) == ["New.iso", "Old.iso", "replaced_images.txt"]
-            wait_text(launcher, NAME_BOX, "New.iso", name="name")
+            wait_text(launcher, IMAGE_NAME_AREA, "New.iso", name="name")
         finally:
             holder.wait(60)
 
@@ -176,7 +160,7 @@ def test_an_old_image_held_open_and_a_refused_rename_lose_nothing():
         choose_in_dialog(launcher, other)
         answer(launcher, FAILED, "OK")
         assert sorted(names(assets)) == ["New.iso", "Old.iso", "Other.iso", "replaced_images.txt"]
-        wait_text(launcher, NAME_BOX, "New.iso", name="name")
+        wait_text(launcher, IMAGE_NAME_AREA, "New.iso", name="name")
         assert launcher.close() == 0
 
     # No longer held: the next start removes the old image, and the record with it.

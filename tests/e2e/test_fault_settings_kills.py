@@ -8,9 +8,7 @@ import subprocess
 import time
 import tomllib
 
-from launcher_harness import WINTOOL, Launcher, make_game_folder
-from test_disc_image import launcher_pid
-from test_fault_campaign import MUSIC_TOGGLE, SAVE
+from support import MUSIC_TOGGLE, SAVE, WINTOOL, Launcher, launcher_pid, make_game_folder
 
 
 def old_or_new(text, on_disk):

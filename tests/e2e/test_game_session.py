@@ -6,10 +6,8 @@ killed (its exit races with the teardown of Wine's own threads)."""
 import subprocess
 import time
 
-from launcher_harness import Launcher, StandInGame, make_game_folder, wait_until
+from support import MUSIC_TOGGLE, PLAY, Launcher, StandInGame, make_game_folder, wait_until
 
-PLAY = (936 + 110, 675 + 26)
-MUSIC_TOGGLE = (22 + 60, 624 + 11)
 STAY_OPEN_OFF = "[launcher]\nstay_open = false\n"
 
 

@@ -2,7 +2,7 @@
 layer by layer: both at the same stopped GUI clock, compared pixel by pixel."""
 import time
 
-from launcher_harness import Launcher, make_game_folder, wait_until
+from support import Launcher, make_game_folder, wait_until
 
 CLOCK = "12.3"  # seconds: stars, lamps, wheel and PRESS PLAY all mid-way in their cycles
 INERT = (1175, 300)  # in the hero, away from every control

@@ -6,22 +6,14 @@ import time
 
 import pytest
 
-from launcher_harness import Launcher, Session, close_to, make_game_folder, wait_until
+from support import (ACCENT, ADVANCED, INERT, MUSIC_TOGGLE, SAVE, Launcher, Session, accent_point, close_to,
+                     make_game_folder, nav_point, wait_until)
 
 SIDEBAR = (0x0b, 0x09, 0x09)
 FOOTER = (0x0d, 0x0b, 0x0b)
-ACCENT = (0xc4, 0x20, 0x24)
 CURRENT_ENTRY = (0x1e, 0x18, 0x17)
 WINDOW = (0x10, 0x0d, 0x0d)
 PAGES = ["home", "video", "controls", "game", "advanced", "about"]
-
-
-def nav_point(page):
-    return 118, 128 + 46 * page + 23
-
-
-def accent_point(page):
-    return 1.5, 128 + 46 * page + 23
 
 
 def differing_pixels(a, b, window, area, step=2):
@@ -61,7 +53,7 @@ def home_launcher():
 def test_home_shows_sidebar_hero_and_footer_in_place(home_launcher):
     launcher = home_launcher
     window = launcher.window()
-    launcher.click(700, 20)  # somewhere inert, so no entry is hovered
+    launcher.click(*INERT)  # somewhere inert, so no entry is hovered
     shot = launcher.screenshot("look_page_home")
     check_frame(shot, window, 0)
     # The hero's night sky at its top right, and the fade to the window colour low down.
@@ -76,7 +68,7 @@ def test_home_shows_sidebar_hero_and_footer_in_place(home_launcher):
 def test_sidebar_changes_the_page_and_every_page_is_kept_on_file(home_launcher):
     launcher = home_launcher
     window = launcher.window()
-    launcher.click(700, 20)
+    launcher.click(*INERT)
     before = launcher.screenshot(None)
     for page in [1, 2, 3, 4, 5, 0]:
         launcher.click(*nav_point(page))
@@ -98,7 +90,7 @@ def test_save_writes_the_settings_file(home_launcher):
     launcher = home_launcher
     settings = launcher.folder / "settings.toml"
     assert not settings.exists()
-    launcher.click(808 + 57, 681 + 20)
+    launcher.click(*SAVE)
     wait_until(settings.exists, 10, what="settings.toml")
     text = settings.read_text()
     assert "display_mode = 'borderless'" in text
@@ -109,13 +101,13 @@ def test_music_toggle_marks_the_settings_changed_until_saved(home_launcher):
     launcher = home_launcher
     settings = launcher.folder / "settings.toml"
     before = settings.read_bytes() if settings.exists() else b""
-    launcher.click(97, 635)
+    launcher.click(*MUSIC_TOGGLE)
     time.sleep(0.5)
     assert (settings.read_bytes() if settings.exists() else b"") == before, "a change alone writes nothing"
-    launcher.click(808 + 57, 681 + 20)
+    launcher.click(*SAVE)
     wait_until(lambda: "music = false" in settings.read_text(), 10, what="the saved music setting")
-    launcher.click(97, 635)  # and back on, for the tests after this one
-    launcher.click(808 + 57, 681 + 20)
+    launcher.click(*MUSIC_TOGGLE)  # and back on, for the tests after this one
+    launcher.click(*SAVE)
     wait_until(lambda: "music = true" in settings.read_text(), 10, what="music on again")
 
 
@@ -126,9 +118,9 @@ def test_layout_scales_by_one_and_a_half_at_144_dpi():
         with Launcher(folder, session=session) as launcher:
             window = launcher.wait_window()
             assert (window.width, window.height) == (1770, 1110)
-            launcher.click(*nav_point(4))
+            launcher.click(*nav_point(ADVANCED))
             launcher.click(1100, 600)
-            wait_until(lambda: close_to(launcher.screenshot(None).client_pixel(window, *accent_point(4)), ACCENT),
+            wait_until(lambda: close_to(launcher.screenshot(None).client_pixel(window, *accent_point(ADVANCED)), ACCENT),
                        10, interval=0.3, what="ADVANCED to be current")
             shot = launcher.screenshot("look_scale_1_5_advanced")
             check_frame(shot, window, 4)

@@ -8,7 +8,7 @@ import shutil
 import subprocess
 
 import test_smooth_motion as sm
-from launcher_harness import WORK, Session
+from support import WORK, Session
 
 VICTIM_TEXT = b"someone else's file\r\n"
 

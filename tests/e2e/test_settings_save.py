@@ -2,9 +2,7 @@
 into it by hand and wherever the game folder is."""
 import pytest
 
-from launcher_harness import Launcher, make_game_folder, wait_until
-
-SAVE = (808 + 57, 681 + 20)
+from support import SAVE, Launcher, make_game_folder, wait_until
 
 HAND_WRITTEN = """# my settings
 width = 4294967295

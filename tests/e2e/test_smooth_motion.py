@@ -8,16 +8,15 @@ one, so the launcher is started with the limited token (limited_start.exe, as Wi
 it for an administrator) and the stand-in grants writes only to a process whose command line
 holds the helper switch (NVAPI_STANDIN_ELEVATED=helper): the launcher's own attempt is refused
 with -137 and its copy succeeds."""
-import difflib
 import re
 import shutil
 import subprocess
 
-from launcher_harness import BUILD, SCRIPTS, WORK, Launcher, make_game_folder, wait_until
+from support import BUILD, SCRIPTS, VIDEO, Launcher, alike, make_game_folder, nav_point, wait_text
 
 LIMITED_START = BUILD / "tests" / "e2e" / "limited_start.exe"
 PLANTED_NVAPI = BUILD / "tests" / "windows" / "driverprofile" / "planted" / "nvapi64.dll"
-VIDEO_NAV = (118, 128 + 46 + 23)
+VIDEO_NAV = nav_point(VIDEO)
 FRAME_GENERATION = (613, 557)        # the list of the RENDERING section's last row (upscaler off)
 LIST_TOP, LIST_STEP = 573 + 7, 21    # the open list: first item's centre, item pitch
 OFF, SMOOTH_MOTION = 0, 5
@@ -62,38 +61,9 @@ def standin_env(launcher_session, folder, elevated="helper"):
             "NVAPI_STANDIN_ELEVATED": elevated}
 
 
-def read_text(launcher, window, area, name):
-    """The text in an area (layout units) of the window, read back from a screenshot."""
-    (x0, y0), (x1, y1) = area
-    left, top = window.to_screen(x0, y0)
-    right, bottom = window.to_screen(x1, y1)
-    WORK.mkdir(parents=True, exist_ok=True)
-    shot, crop = WORK / f"{name}.png", WORK / f"{name}-ocr.png"
-    subprocess.run(["import", "-window", "root", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
-                    shot], env=launcher.session.env, check=True, timeout=60)
-    subprocess.run(["convert", shot, "-resize", "300%", "-colorspace", "Gray", "-negate", crop], check=True)
-    out = subprocess.run(["tesseract", crop, "-", "--psm", "6"], capture_output=True, text=True).stdout
-    return " ".join(out.split())
-
-
-def letters(text):
-    return re.sub(r"[^a-z0-9]", "", text.lower())
-
-
-def wait_for_text(launcher, area, expected, name, timeout=60):
+def wait_for_text(launcher, area, expected, name):
     """Waits until the area reads as `expected` (allowing a few misread characters)."""
-    seen = []
-    window = launcher.window()  # it never moves
-
-    def matches():
-        text = read_text(launcher, window, area, name)
-        seen.append(text)
-        return difflib.SequenceMatcher(None, letters(text), letters(expected)).ratio() > 0.9
-
-    try:
-        wait_until(matches, timeout, interval=0.5, what=f"'{expected}'")
-    except TimeoutError:
-        raise AssertionError(f"expected '{expected}', the screen read {seen[-3:]}")
+    wait_text(launcher, area, expected, name, timeout=60, match=alike, block=True)
 
 
 def pick_frame_generation(launcher, item):

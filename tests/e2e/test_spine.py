@@ -1,5 +1,5 @@
 """The launcher's start, single instance, helper mode and end, seen from outside."""
-from launcher_harness import Launcher, make_game_folder, wait_until
+from support import Launcher, make_game_folder, wait_until
 
 def test_window_opens_at_its_layout_size_drawn_and_closes_with_zero():
     folder = make_game_folder("spine_window")

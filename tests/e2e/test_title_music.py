@@ -8,23 +8,16 @@ and the music keeps playing.
 With the audio engine's threads alive, Wine now and then reports the launcher's normal exit
 as a kill (its exit races with the teardown of Wine's own threads, as after a game session);
 the exit code is checked only where no engine exists, and by the spine tests."""
-import re
-import subprocess
 import time
 
 import pytest
 
-from launcher_harness import BUILD, WORK, Launcher, StandInGame, make_game_folder, wait_until
-from recorded_sound import RATE, best_match, make_bank, peak, playback_streams, record
+from support import (GAME, MUSIC_TOGGLE, PLAY, WORK, Launcher, StandInGame, choose_in_dialog, make_disc_image,
+                     make_game_folder, nav_point, wait_until)
+from support.sound import RATE, best_match, make_bank, peak, playback_streams, record
 
-MUSIC_TOGGLE = (22 + 60, 624 + 11)
-PLAY = (936 + 110, 675 + 26)
-GAME_PAGE = (90, 128 + 3 * 46 + 23)
-CHOOSE_THE_ISO = (483 + 100, 330 + 18)
-IMAGE_DIALOG = "Choose your The Vandrels (USA) Xbox ISO"
 TUNE_SECONDS = 8.0
 SILENCE = 2  # a sample value no quieter than this counts as sound
-DISCIMAGE = BUILD / "tools" / "discimage" / "discimage"
 
 
 @pytest.fixture(scope="module")
@@ -42,8 +35,7 @@ def game_folder_with_bank(name, bank, settings_text="[launcher]\nmusic = true\nm
 
 
 def make_image(path, bank):
-    path.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run([DISCIMAGE, path, "--size", "2M", "--xbe", "usa", f"audio/xbox367.xwb={bank[0]}"], check=True)
+    return make_disc_image(path, f"audio/xbox367.xwb={bank[0]}", music=False)
 
 
 def game_folder_with_image(name, bank):
@@ -139,16 +131,10 @@ def test_the_first_image_chosen_brings_the_music(bank):
         assert playback_streams(launcher.session) == 0
         restored(launcher)
 
-        launcher.click(*GAME_PAGE)
+        launcher.click(*nav_point(GAME))
         time.sleep(1.0)
-        launcher.click(*CHOOSE_THE_ISO)
+        choose_in_dialog(launcher, image)
         session = launcher.session
-        search = ["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(IMAGE_DIALOG) + "$"]
-        dialog = wait_until(lambda: subprocess.run(search, env=session.env, capture_output=True, text=True).stdout.split(),
-                            30, what="the file dialog")[0]
-        session.xdotool("windowfocus", "--sync", dialog)
-        session.xdotool("type", "--delay", "20", session.windows_path(image))
-        session.xdotool("key", "Return")
         wait_until(lambda: list((folder / "assets").glob("*.iso")), 30, what="the image in the asset folder")
         time.sleep(1.0)
         assert session.dialog_text() is None, "the image passes its check"

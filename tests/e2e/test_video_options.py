@@ -2,11 +2,7 @@
 settings.toml on Save, and a hand-edited frame rate is shown as "60" but kept."""
 import time
 
-from launcher_harness import Launcher, make_game_folder, wait_until
-
-SAVE = (808 + 57, 681 + 20)
-NAV_VIDEO = (118, 128 + 46 * 1 + 23)
-NAV_HOME = (118, 128 + 23)
+from support import HOME, SAVE, VIDEO, Launcher, make_game_folder, nav_point, wait_until
 
 # A list's frame is 31 units high; its items follow below it, 21 units apart.
 FRAME, ITEM = 31, 21
@@ -44,7 +40,7 @@ def test_picks_reach_the_file_and_an_unlisted_frame_rate_shows_60_until_picked()
     with Launcher(folder) as launcher:
         launcher.wait_window()
         home_75 = preview(launcher, HOME_LEFT_X, QUICK_ROWS["##q_fps"], "quick_settings_fps_75")
-        launcher.click(*NAV_VIDEO)
+        launcher.click(*nav_point(VIDEO))
         video_75 = preview(launcher, VIDEO_LIST_X, ROWS["##fps"], "video_page")
         # Both places have shown the value now; a Save must still write the stored one.
         data, lines = saved_lines(launcher, folder, hand_written.encode())
@@ -60,7 +56,7 @@ def test_picks_reach_the_file_and_an_unlisted_frame_rate_shows_60_until_picked()
         assert preview(launcher, VIDEO_LIST_X, ROWS["##fps"], "video_page_after_picks") == video_75, \
             "75 and 60 must look the same"
 
-        launcher.click(*NAV_HOME)
+        launcher.click(*nav_point(HOME))
         assert preview(launcher, HOME_LEFT_X, QUICK_ROWS["##q_fps"], "quick_settings_fps_60") == home_75
         pick(launcher, HOME_LEFT_X, QUICK_ROWS["##q_mode"], 2)
         pick(launcher, HOME_RIGHT_X, QUICK_ROWS["##q_overlay"], 2)

@@ -6,17 +6,13 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "notices"))
-import notices  # noqa: E402
-from launcher_harness import BUILD, SCRIPTS, Launcher  # noqa: E402
-from shipped_binaries import (  # noqa: E402
-    SYSTEM_DLLS, delay_imported_dlls, exported_names, foreign_imports, imported_dlls)
+import notices  # tools/notices and tests/e2e are on PYTHONPATH (CMakeLists.txt)
+from shipped_binaries import SYSTEM_DLLS, delay_imported_dlls, exported_names, foreign_imports, imported_dlls
+from support import BUILD, SCRIPTS, Launcher
 
 SOURCE = Path(__file__).resolve().parents[2]
 MINGW_CC = "x86_64-w64-mingw32-gcc-posix"

@@ -7,7 +7,7 @@
 - pictures per second the real frame_loader hands over while it plays, and the share of a
   processor core the process spends meanwhile (goal: 30 per second with a core to spare).
 
-usage: bench_background.py BUILD_DIR [seconds]   (a windows build folder)
+usage: PYTHONPATH=tests/e2e bench_background.py BUILD_DIR [seconds]   (a windows build folder)
 Not a test: it prints figures.
 """
 import os
@@ -23,8 +23,7 @@ play_seconds = sys.argv[2] if len(sys.argv) > 2 else "10"
 scripts = Path(__file__).resolve().parents[2] / "scripts"
 os.environ.update(VANDRELS_BUILD_DIR=str(build), VANDRELS_SCRIPTS_DIR=str(scripts))
 os.environ.setdefault("VANDRELS_HARNESS_DIR", str(build / "harness"))
-sys.path.insert(0, str(scripts.parent / "tests" / "e2e"))
-from launcher_harness import WORK, Session  # noqa: E402
+from support import WORK, Session  # noqa: E402
 
 DJPEG = shutil.which("djpeg")
 if not DJPEG:

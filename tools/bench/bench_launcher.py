@@ -17,8 +17,8 @@ With --before EXE it measures instead, in one run and alternating, this build's 
 against an earlier one (EXE) and the minimal program: start to first frame and CPU time per
 frame on HOME, without a controller.
 
-usage: bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N] [--start-only] [--launcher EXE]
-                         [--before EXE]
+usage: PYTHONPATH=tests/e2e bench_launcher.py BUILD_DIR [--background FOLDER] [--starts N] [--start-only] [--launcher EXE]
+                                              [--before EXE]
 (BUILD_DIR: a windows build folder; EXE: another launcher build to measure in its place, or
 to compare with)
 Not a test: it prints figures and ratios; absolute times on a shared machine are noise.
@@ -45,15 +45,12 @@ args = parser.parse_args()
 build = Path(args.build).resolve()
 scripts = Path(__file__).resolve().parents[2] / "scripts"
 os.environ.update(VANDRELS_BUILD_DIR=str(build), VANDRELS_SCRIPTS_DIR=str(scripts))
-sys.path.insert(0, str(scripts.parent / "tests" / "e2e"))
-from launcher_harness import WORK, Session, make_game_folder  # noqa: E402
+from support import (INERT, MUSIC_TOGGLE, PLAY, VIDEO, WORK, Session, end_process, make_game_folder,  # noqa: E402
+                     nav_point)
 
 MEASURE_S = 10.0
 SETTLE_S = 2.0
-NAV_VIDEO = (118, 128 + 46 + 23)
-INERT = (700, 20)  # no control under the pointer
-PLAY = (936 + 110, 675 + 26)
-MUSIC_TOGGLE = (22 + 60, 624 + 11)
+NAV_VIDEO = nav_point(VIDEO)
 MINIMAL = build / "tools" / "bench" / "minimal_imgui.exe"
 TRACE = "-all,+timestamp,+dxgi,+loaddll"
 STAMP = re.compile(r"^(\d+\.\d+):")
@@ -135,11 +132,7 @@ class Run:
 
     def close(self):
         self.session.wintool("close", self.window_class)
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process, 30)
         self.log.close()
 
 

@@ -9,14 +9,21 @@
 //   wintool minimize CLASS | restore CLASS | close CLASS
 //   wintool device-change CLASS      posts what Windows sends when a device (a controller) comes or goes
 //   wintool foreground               class and title of the foreground window
+//   wintool dos-path UNIX_PATH       the Windows form of a Unix path, as winepath -w gives it
 //   wintool hold PATH SECONDS        opens PATH as a game or a player's tool might (reading, no
 //                                    write or delete sharing), prints "held", keeps it that long
 //   wintool run PROGRAM [ARG...]     runs PROGRAM and ends with its exit code as Windows reports it
 //                                    (Wine's own exit status of a program whose other threads are
 //                                    still alive at its end can read as a kill)
+//   wintool serve                    answers the queries above (all but run and hold) one a line
+//                                    from standard input, the arguments split by tabs (UTF-8);
+//                                    each answer ends with a line of "\x1e" and the query's exit
+//                                    code; ends with its input. A test asks many of them, and a
+//                                    Wine process started per query costs a good part of a second.
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -155,24 +162,38 @@ int hold(const wchar_t* path, const wchar_t* seconds)
     CloseHandle(file);
     return 0;
 }
-}  // namespace
-
-int wmain(int argc, wchar_t** argv)
+// Wine's own mapping of Unix paths to drives (what winepath uses), reached from Windows code.
+int dos_path(const std::wstring& unix_path)
 {
-    const std::wstring command = argc > 1 ? argv[1] : L"";
-    if (command == L"windows" && argc == 3) return list_windows(argv[2]);
-    if (command == L"dialog-text" && argc == 3) return dialog_text(argv[2]);
-    if (command == L"dialog-owner" && argc == 3) return dialog_owner(argv[2]);
-    if (command == L"press" && argc == 4) return press(argv[2], argv[3]);
-    if (command == L"minimize" && argc == 3) return for_each(argv[2], [](HWND w) { ShowWindow(w, SW_MINIMIZE); });
-    if (command == L"restore" && argc == 3)
-        return for_each(argv[2], [](HWND w) { ShowWindow(w, SW_RESTORE); SetForegroundWindow(w); });
-    if (command == L"device-change" && argc == 3)
-        return for_each(argv[2], [](HWND w) { PostMessageW(w, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0); });
-    if (command == L"close" && argc == 3) return for_each(argv[2], [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); });
-    if (command == L"run" && argc >= 3) return run(argc - 2, argv + 2);
-    if (command == L"hold" && argc == 4) return hold(argv[2], argv[3]);
-    if (command == L"foreground") {
+    using ToDos = WCHAR*(CDECL*)(const char*);
+    const auto to_dos =
+        reinterpret_cast<ToDos>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+    if (!to_dos) return 1;
+    WCHAR* dos = to_dos(utf8(unix_path).c_str());
+    if (!dos) return 1;
+    std::printf("%s\n", utf8(dos).c_str());
+    HeapFree(GetProcessHeap(), 0, dos);
+    return 0;
+}
+
+// One query; args[0] is its name.
+int query(const std::vector<std::wstring>& args)
+{
+    const std::wstring command = args.empty() ? L"" : args[0];
+    const std::size_t n = args.size();
+    if (command == L"windows" && n == 2) return list_windows(args[1].c_str());
+    if (command == L"dialog-text" && n == 2) return dialog_text(args[1].c_str());
+    if (command == L"dialog-owner" && n == 2) return dialog_owner(args[1].c_str());
+    if (command == L"press" && n == 3) return press(args[1].c_str(), args[2].c_str());
+    if (command == L"minimize" && n == 2) return for_each(args[1].c_str(), [](HWND w) { ShowWindow(w, SW_MINIMIZE); });
+    if (command == L"restore" && n == 2)
+        return for_each(args[1].c_str(), [](HWND w) { ShowWindow(w, SW_RESTORE); SetForegroundWindow(w); });
+    if (command == L"device-change" && n == 2)
+        return for_each(args[1].c_str(),
+                        [](HWND w) { PostMessageW(w, WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0); });
+    if (command == L"close" && n == 2) return for_each(args[1].c_str(), [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); });
+    if (command == L"dos-path" && n == 2) return dos_path(args[1]);
+    if (command == L"foreground" && n == 1) {
         const HWND w = GetForegroundWindow();
         if (!w) return 1;
         std::printf("%s\t%s\n", utf8(class_of(w)).c_str(), utf8(window_text(w)).c_str());
@@ -180,4 +201,45 @@ int wmain(int argc, wchar_t** argv)
     }
     std::fprintf(stderr, "usage: see the comment at the top of wintool.cpp\n");
     return 2;
+}
+
+std::wstring wide(const std::string& text)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0);
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), n);
+    return out;
+}
+
+int serve()
+{
+    std::string line;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        line += buffer;
+        if (line.empty() || line.back() != '\n') continue;  // the rest of a long line follows
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        std::vector<std::wstring> args;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            args.push_back(wide(line.substr(start, tab - start)));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        line.clear();
+        const int code = query(args);
+        std::printf("\x1e%d\n", code);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"serve" && argc == 2) return serve();
+    if (command == L"run" && argc >= 3) return run(argc - 2, argv + 2);
+    if (command == L"hold" && argc == 4) return hold(argv[2], argv[3]);
+    return query(std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
 }

@@ -7,7 +7,7 @@ from pathlib import Path
 
 import numpy as np
 
-from launcher_harness import SCRIPTS
+from .session import SCRIPTS
 
 RATE = 44100
 WAVE_BANK_TOOL = SCRIPTS.parent / "tools" / "wavebank" / "make_wave_bank.py"

@@ -1,0 +1,42 @@
+"""The launcher's message boxes and the real file dialog, answered as a player would."""
+import re
+import subprocess
+import time
+
+from .layout import CHOOSE_ISO
+from .session import wait_until
+
+MESSAGE_TITLE = "The Vandrels"
+IMAGE_DIALOG = "Choose your The Vandrels (USA) Xbox ISO"
+
+
+def type_into_file_dialog(session, title, path, settle=0.5):
+    """Types a file's path into the open-file dialog titled `title` once it shows, and waits
+    for it to close. The dialog fills its list before it takes the keyboard: `settle`."""
+    search = ["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"]
+
+    def dialog():
+        found = subprocess.run(search, env=session.env, capture_output=True, text=True).stdout.split()
+        return found[0] if found else None
+    window = wait_until(dialog, 30, what="the file dialog")
+    time.sleep(settle)
+    session.xdotool("windowfocus", "--sync", window)
+    session.xdotool("type", "--delay", "20", session.windows_path(path))
+    session.xdotool("key", "Return")
+    wait_until(lambda: dialog() is None, 30, what="the file dialog to close")
+
+
+def choose_in_dialog(launcher, path):
+    """Presses "Choose the ISO..." on the GAME page and gives the dialog the file's path."""
+    launcher.click(*CHOOSE_ISO)
+    type_into_file_dialog(launcher.session, IMAGE_DIALOG, path)
+
+
+def answer(launcher, expected_text, button):
+    """Checks the launcher's message box says `expected_text` and presses `button`."""
+    text = wait_until(launcher.session.dialog_text, 30, what="the message box")
+    assert text == expected_text
+    for label in (button, "&" + button):
+        if launcher.session.wintool("press", MESSAGE_TITLE, label)[0] == 0:
+            break
+    wait_until(lambda: launcher.session.dialog_text() is None, 10, what="the message box to close")

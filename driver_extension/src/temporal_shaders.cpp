@@ -39,6 +39,7 @@ Texture2D<float4> historyTex : register(t7);
 Texture2D<float4> colorYcc : register(t8);
 Texture2D<float4> boxMinTex : register(t9);
 Texture2D<float4> boxMaxTex : register(t10);
+Texture2D<float4> locksTex : register(t11);
 SamplerState linearClamp : register(s0);
 
 // A gentle knee: white keeps 94 % of its value, so that blends of ordinary
@@ -51,6 +52,10 @@ SamplerState linearClamp : register(s0);
                            dot((c), float3(-0.25, 0.5, -0.25)))
 #define FROM_YCOCG(q) max(float3((q).x + (q).y - (q).z, (q).x + (q).z, (q).x - (q).y - (q).z), float3(0.0, 0.0, 0.0))
 #define UNTONEMAP(c) ((c) / max(1.0 - TONE_KNEE * max((c).r, max((c).g, (c).b)), 0.001))
+// Luma step (tonemapped) that makes a thin feature, and how long (frames) a
+// lock outlives the last frame that sampled its feature.
+#define THIN_STEP 0.04
+#define LOCK_FRAMES 32.0
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
 
 float4 VSMain(uint id : SV_VertexID) : SV_Position
@@ -76,7 +81,7 @@ struct PrepareOut {
 
 // The centre is read first and wins ties: on a flat surface every texel has
 // the nearest depth, and the pixel's own motion is the right one there.
-#define NEIGHBOUR(OX, OY, DEPTH) \
+#define NEIGHBOUR(OX, OY, DEPTH, LUMA) \
     { \
         int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
         float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
@@ -86,6 +91,7 @@ struct PrepareOut {
         m2 += ycc * ycc; \
         mn = min(mn, ycc); \
         mx = max(mx, ycc); \
+        LUMA = ycc.x; \
         float d = depthTex.Load(int3(bases1.xy + q, 0)).r; \
         d = lerp(d, 1.0 - d, depthRule.x); \
         DEPTH = d; \
@@ -124,10 +130,14 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float dr = 0.0;
     float du = 0.0;
     float dd = 0.0;
+    float ll = 0.0;
+    float lr = 0.0;
+    float lu = 0.0;
+    float ld = 0.0;
     float unused = 0.0;
-    NEIGHBOUR(-1, -1, unused) NEIGHBOUR(0, -1, du) NEIGHBOUR(1, -1, unused)
-    NEIGHBOUR(-1, 0, dl) NEIGHBOUR(1, 0, dr)
-    NEIGHBOUR(-1, 1, unused) NEIGHBOUR(0, 1, dd) NEIGHBOUR(1, 1, unused)
+    NEIGHBOUR(-1, -1, unused, unused) NEIGHBOUR(0, -1, du, lu) NEIGHBOUR(1, -1, unused, unused)
+    NEIGHBOUR(-1, 0, dl, ll) NEIGHBOUR(1, 0, dr, lr)
+    NEIGHBOUR(-1, 1, unused, unused) NEIGHBOUR(0, 1, dd, ld) NEIGHBOUR(1, 1, unused, unused)
     PrepareOut o;
     float3 mean = m1 / 9.0;
     float3 sigma = pow(max(m2 / 9.0 - mean * mean, float3(0.0, 0.0, 0.0)) + 0.00000001, 0.5);
@@ -149,7 +159,13 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float still = 1.0 - saturate(dot(mv, mv) * 4.0);
     float sigmas = tuning1.x * (1.0 + still);
     o.boxMin = float4(max(mn, mean - sigmas * sigma), slope);
-    o.boxMax = float4(min(mx, mean + sigmas * sigma), 0.0);
+    // A thin feature: the centre stands out of both its neighbours on an axis,
+    // the same way, by a clear step of luma (a line, a glyph's stroke).
+    float cl = centerYcc.x;
+    float ridgeX = max(min(cl - ll, cl - lr), min(ll - cl, lr - cl));
+    float ridgeY = max(min(cl - lu, cl - ld), min(lu - cl, ld - cl));
+    float thin = saturate((max(ridgeX, ridgeY) - THIN_STEP) / THIN_STEP);
+    o.boxMax = float4(min(mx, mean + sigmas * sigma), thin);
     float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
     o.motion = float4(mv, best, exposure);
     o.color = float4(centerYcc, mask);
@@ -189,6 +205,7 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
 struct AccumulateOut {
     float4 history : SV_Target0;
     float4 output : SV_Target1;
+    float4 locks : SV_Target2;
 };
 
 AccumulateOut PSAccumulate(float4 pos : SV_Position)
@@ -216,7 +233,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     int2 kc = clamp(k, int2(0, 0), last);
     float4 boxMinSlope = boxMinTex.Load(int3(kc, 0));
     float3 boxMin = boxMinSlope.rgb;
-    float3 boxMax = boxMaxTex.Load(int3(kc, 0)).rgb;
+    float4 boxMaxThin = boxMaxTex.Load(int3(kc, 0));
+    float3 boxMax = boxMaxThin.rgb;
     float4 dil = dilatedTex.Load(int3(kc, 0));
     float mask = colorYcc.Load(int3(kc, 0)).a;
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
@@ -283,13 +301,33 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
 
     float3 boxCenter = 0.5 * (boxMax + boxMin);
     float3 boxExtent = 0.5 * (boxMax - boxMin) + 0.0001;
+
+    // Locks: where this frame sampled a thin high-contrast feature close to
+    // the pixel, the history is locked for a while, and a locked history is
+    // not clipped: the next frames' samples may all miss a line narrower than
+    // an input pixel, and their colour box would wipe it out. A lock fades
+    // over LOCK_FRAMES unless its feature is sampled again, and goes with the
+    // history (uncovered ground, off the picture, the responsive mask).
+    // The lock of the nearest of the four texels around the place, the
+    // strongest: a line's lock follows it across fractional motion.
+    int2 lockLast = int2(sizes.zw) - 1;
+    int2 l0 = clamp(int2(floor(prevPos - 0.5)), int2(0, 0), lockLast);
+    int2 l1 = clamp(l0 + int2(1, 1), int2(0, 0), lockLast);
+    float prevLock = max(max(locksTex.Load(int3(l0, 0)).r, locksTex.Load(int3(l1.x, l0.y, 0)).r),
+                      max(locksTex.Load(int3(l0.x, l1.y, 0)).r, locksTex.Load(int3(l1, 0)).r));
+    float historyThere = switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
+    float2 dk = (float2(kc) + 0.5 + jitterScale.xy - pin) * jitterScale.zw;
+    float sampledHere = saturate(1.0 - dot(dk, dk) * 2.0);
+    float lock = max((prevLock - 1.0 / LOCK_FRAMES) * historyThere, boxMaxThin.a * sampledHere);
+    lock = saturate(lock);
+
     float3 rel = abs(hist - boxCenter) / boxExtent;
     float outside = max(rel.x, max(rel.y, rel.z));
-    hist = boxCenter + (hist - boxCenter) / max(outside, 1.0);
+    hist = boxCenter + (hist - boxCenter) / max(lerp(outside, 1.0, saturate(lock * 2.0)), 1.0);
 
     // A still pixel may keep three times the history: less flicker, more detail.
     float historyFrames = tuning0.z * (3.0 - 2.0 * saturate(dot(mv, mv)));
-    float historyWeight = min(hc.a, historyFrames) * switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
+    float historyWeight = min(hc.a, historyFrames) * historyThere;
     // Where the history is thin (after a reset, on uncovered ground) the
     // sparse samples alone alias: this frame's bilinear blend stands in,
     // and gives way to the samples as the history grows.
@@ -304,6 +342,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 result = lerp(hist, current, share);
     AccumulateOut o;
     o.history = float4(result, accumulated);
+    o.locks = float4(lock, 0.0, 0.0, 0.0);
 
     // Output: a light contrast-adaptive sharpening, its neighbours the history
     // filter's four outer taps (clipped like the history, and only as far as

@@ -195,6 +195,7 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         w = w * w; \
         float bw = lerp(1.0 - fq.x, fq.x, OX) * lerp(1.0 - fq.y, fq.y, OY); \
         float3 ycc = colorYcc.Load(int3(t, 0)).rgb; \
+        thinNear = max(thinNear, boxMaxTex.Load(int3(t, 0)).a); \
         sum += w * ycc; \
         wsum += w; \
         bilinear += bw * ycc; \
@@ -222,6 +223,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 bilinear = float3(0.0, 0.0, 0.0);
     float3 bilinearLight = float3(0.0, 0.0, 0.0);
     float wsum = 0.0;
+    // The strongest thin feature among the four input pixels around.
+    float thinNear = 0.0;
     SAMPLE(0, 0) SAMPLE(1, 0) SAMPLE(0, 1) SAMPLE(1, 1)
     // Where no sample of this frame lies near the pixel (large scale factors),
     // the bilinear blend of the four stands in.
@@ -308,17 +311,11 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // an input pixel, and their colour box would wipe it out. A lock fades
     // over LOCK_FRAMES unless its feature is sampled again, and goes with the
     // history (uncovered ground, off the picture, the responsive mask).
-    // The lock of the nearest of the four texels around the place, the
-    // strongest: a line's lock follows it across fractional motion.
-    int2 lockLast = int2(sizes.zw) - 1;
-    int2 l0 = clamp(int2(floor(prevPos - 0.5)), int2(0, 0), lockLast);
-    int2 l1 = clamp(l0 + int2(1, 1), int2(0, 0), lockLast);
-    float prevLock = max(max(locksTex.Load(int3(l0, 0)).r, locksTex.Load(int3(l1.x, l0.y, 0)).r),
-                      max(locksTex.Load(int3(l0.x, l1.y, 0)).r, locksTex.Load(int3(l1, 0)).r));
+    // The lock of the texel the pixel came from (never the strongest of
+    // several: a lock must not spread frame by frame).
+    float prevLock = locksTex.Load(int3(clamp(int2(floor(prevPos)), int2(0, 0), int2(sizes.zw) - 1), 0)).r;
     float historyThere = switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
-    float2 dk = (float2(kc) + 0.5 + jitterScale.xy - pin) * jitterScale.zw;
-    float sampledHere = saturate(1.0 - dot(dk, dk) * 2.0);
-    float lock = max((prevLock - 1.0 / LOCK_FRAMES) * historyThere, boxMaxThin.a * sampledHere);
+    float lock = max((prevLock - 1.0 / LOCK_FRAMES) * historyThere, thinNear);
     lock = saturate(lock);
 
     float3 rel = abs(hist - boxCenter) / boxExtent;

@@ -65,9 +65,10 @@ float4 VSMain(uint id : SV_VertexID) : SV_Position
 }
 
 // Input resolution, four targets: each pixel's colour (tonemapped, YCoCg)
-// and its responsive mask; the colour box of its 3x3 neighbourhood (min, max,
-// narrowed to the mean plus or minus some standard deviations), which the
-// history is clipped to, and the depth's own slope at the pixel; the motion
+// and whether it is a thin feature; the colour box of its 3x3 neighbourhood
+// (min, max, narrowed to the mean plus or minus some standard deviations),
+// which the history is clipped to, with the depth's own slope at the pixel and
+// its responsive mask; the motion
 // vector of the nearest surface in the neighbourhood (so that edges move with
 // what is in front), that depth and the exposure. Depth travels as nearness
 // (smaller is nearer whatever the game's convention). Doing this once per
@@ -165,10 +166,12 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float ridgeX = max(min(cl - ll, cl - lr), min(ll - cl, lr - cl));
     float ridgeY = max(min(cl - lu, cl - ld), min(lu - cl, ld - cl));
     float thin = saturate((max(ridgeX, ridgeY) - THIN_STEP) / THIN_STEP);
-    o.boxMax = float4(min(mx, mean + sigmas * sigma), thin);
     float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
+    o.boxMax = float4(min(mx, mean + sigmas * sigma), mask);
     o.motion = float4(mv, best, exposure);
-    o.color = float4(centerYcc, mask);
+    // The thin-feature mark travels with the colour: the output pass reads
+    // both for each of its four samples in one fetch.
+    o.color = float4(centerYcc, thin);
     return o;
 }
 
@@ -194,8 +197,9 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         float w = saturate(1.0 - dot(d, d) * tuning0.x); \
         w = w * w; \
         float bw = lerp(1.0 - fq.x, fq.x, OX) * lerp(1.0 - fq.y, fq.y, OY); \
-        float3 ycc = colorYcc.Load(int3(t, 0)).rgb; \
-        thinNear = max(thinNear, boxMaxTex.Load(int3(t, 0)).a); \
+        float4 yccThin = colorYcc.Load(int3(t, 0)); \
+        float3 ycc = yccThin.rgb; \
+        thinNear = max(thinNear, yccThin.a); \
         sum += w * ycc; \
         wsum += w; \
         bilinear += bw * ycc; \
@@ -236,10 +240,10 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     int2 kc = clamp(k, int2(0, 0), last);
     float4 boxMinSlope = boxMinTex.Load(int3(kc, 0));
     float3 boxMin = boxMinSlope.rgb;
-    float4 boxMaxThin = boxMaxTex.Load(int3(kc, 0));
-    float3 boxMax = boxMaxThin.rgb;
+    float4 boxMaxMask = boxMaxTex.Load(int3(kc, 0));
+    float3 boxMax = boxMaxMask.rgb;
     float4 dil = dilatedTex.Load(int3(kc, 0));
-    float mask = colorYcc.Load(int3(kc, 0)).a;
+    float mask = boxMaxMask.a;
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
     float2 longMv = highMv;
     float2 ownPrevPos = center + highMv;

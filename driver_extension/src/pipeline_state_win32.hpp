@@ -24,7 +24,7 @@ public:
     // Unbinds the stages our draws do not use.
     void ClearUnusedStages();
 
-    static constexpr UINT kShaderResources = 11; // pixel-shader slots our passes use
+    static constexpr UINT kShaderResources = 12; // pixel-shader slots our passes use
 
 private:
     template <typename Shader>

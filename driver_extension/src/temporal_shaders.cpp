@@ -39,6 +39,7 @@ Texture2D<float4> historyTex : register(t7);
 Texture2D<float4> colorYcc : register(t8);
 Texture2D<float4> boxMinTex : register(t9);
 Texture2D<float4> boxMaxTex : register(t10);
+Texture2D<float4> locksTex : register(t11);
 SamplerState linearClamp : register(s0);
 
 // A gentle knee: white keeps 94 % of its value, so that blends of ordinary
@@ -51,6 +52,10 @@ SamplerState linearClamp : register(s0);
                            dot((c), float3(-0.25, 0.5, -0.25)))
 #define FROM_YCOCG(q) max(float3((q).x + (q).y - (q).z, (q).x + (q).z, (q).x - (q).y - (q).z), float3(0.0, 0.0, 0.0))
 #define UNTONEMAP(c) ((c) / max(1.0 - TONE_KNEE * max((c).r, max((c).g, (c).b)), 0.001))
+// Luma step (tonemapped) that makes a thin feature, and how long (frames) a
+// lock outlives the last frame that sampled its feature.
+#define THIN_STEP 0.04
+#define LOCK_FRAMES 32.0
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
 
 float4 VSMain(uint id : SV_VertexID) : SV_Position
@@ -60,9 +65,10 @@ float4 VSMain(uint id : SV_VertexID) : SV_Position
 }
 
 // Input resolution, four targets: each pixel's colour (tonemapped, YCoCg)
-// and its responsive mask; the colour box of its 3x3 neighbourhood (min, max,
-// narrowed to the mean plus or minus some standard deviations), which the
-// history is clipped to, and the depth's own slope at the pixel; the motion
+// and whether it is a thin feature; the colour box of its 3x3 neighbourhood
+// (min, max, narrowed to the mean plus or minus some standard deviations),
+// which the history is clipped to, with the depth's own slope at the pixel and
+// its responsive mask; the motion
 // vector of the nearest surface in the neighbourhood (so that edges move with
 // what is in front), that depth and the exposure. Depth travels as nearness
 // (smaller is nearer whatever the game's convention). Doing this once per
@@ -76,7 +82,7 @@ struct PrepareOut {
 
 // The centre is read first and wins ties: on a flat surface every texel has
 // the nearest depth, and the pixel's own motion is the right one there.
-#define NEIGHBOUR(OX, OY, DEPTH) \
+#define NEIGHBOUR(OX, OY, DEPTH, LUMA) \
     { \
         int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
         float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
@@ -86,6 +92,7 @@ struct PrepareOut {
         m2 += ycc * ycc; \
         mn = min(mn, ycc); \
         mx = max(mx, ycc); \
+        LUMA = ycc.x; \
         float d = depthTex.Load(int3(bases1.xy + q, 0)).r; \
         d = lerp(d, 1.0 - d, depthRule.x); \
         DEPTH = d; \
@@ -124,10 +131,14 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float dr = 0.0;
     float du = 0.0;
     float dd = 0.0;
+    float ll = 0.0;
+    float lr = 0.0;
+    float lu = 0.0;
+    float ld = 0.0;
     float unused = 0.0;
-    NEIGHBOUR(-1, -1, unused) NEIGHBOUR(0, -1, du) NEIGHBOUR(1, -1, unused)
-    NEIGHBOUR(-1, 0, dl) NEIGHBOUR(1, 0, dr)
-    NEIGHBOUR(-1, 1, unused) NEIGHBOUR(0, 1, dd) NEIGHBOUR(1, 1, unused)
+    NEIGHBOUR(-1, -1, unused, unused) NEIGHBOUR(0, -1, du, lu) NEIGHBOUR(1, -1, unused, unused)
+    NEIGHBOUR(-1, 0, dl, ll) NEIGHBOUR(1, 0, dr, lr)
+    NEIGHBOUR(-1, 1, unused, unused) NEIGHBOUR(0, 1, dd, ld) NEIGHBOUR(1, 1, unused, unused)
     PrepareOut o;
     float3 mean = m1 / 9.0;
     float3 sigma = pow(max(m2 / 9.0 - mean * mean, float3(0.0, 0.0, 0.0)) + 0.00000001, 0.5);
@@ -149,10 +160,18 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float still = 1.0 - saturate(dot(mv, mv) * 4.0);
     float sigmas = tuning1.x * (1.0 + still);
     o.boxMin = float4(max(mn, mean - sigmas * sigma), slope);
-    o.boxMax = float4(min(mx, mean + sigmas * sigma), 0.0);
+    // A thin feature: the centre stands out of both its neighbours on an axis,
+    // the same way, by a clear step of luma (a line, a glyph's stroke).
+    float cl = centerYcc.x;
+    float ridgeX = max(min(cl - ll, cl - lr), min(ll - cl, lr - cl));
+    float ridgeY = max(min(cl - lu, cl - ld), min(lu - cl, ld - cl));
+    float thin = saturate((max(ridgeX, ridgeY) - THIN_STEP) / THIN_STEP);
     float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
+    o.boxMax = float4(min(mx, mean + sigmas * sigma), mask);
     o.motion = float4(mv, best, exposure);
-    o.color = float4(centerYcc, mask);
+    // The thin-feature mark travels with the colour: the output pass reads
+    // both for each of its four samples in one fetch.
+    o.color = float4(centerYcc, thin);
     return o;
 }
 
@@ -178,7 +197,9 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         float w = saturate(1.0 - dot(d, d) * tuning0.x); \
         w = w * w; \
         float bw = lerp(1.0 - fq.x, fq.x, OX) * lerp(1.0 - fq.y, fq.y, OY); \
-        float3 ycc = colorYcc.Load(int3(t, 0)).rgb; \
+        float4 yccThin = colorYcc.Load(int3(t, 0)); \
+        float3 ycc = yccThin.rgb; \
+        thinNear = max(thinNear, yccThin.a); \
         sum += w * ycc; \
         wsum += w; \
         bilinear += bw * ycc; \
@@ -189,6 +210,7 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
 struct AccumulateOut {
     float4 history : SV_Target0;
     float4 output : SV_Target1;
+    float4 locks : SV_Target2;
 };
 
 AccumulateOut PSAccumulate(float4 pos : SV_Position)
@@ -205,6 +227,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 bilinear = float3(0.0, 0.0, 0.0);
     float3 bilinearLight = float3(0.0, 0.0, 0.0);
     float wsum = 0.0;
+    // The strongest thin feature among the four input pixels around.
+    float thinNear = 0.0;
     SAMPLE(0, 0) SAMPLE(1, 0) SAMPLE(0, 1) SAMPLE(1, 1)
     // Where no sample of this frame lies near the pixel (large scale factors),
     // the bilinear blend of the four stands in.
@@ -216,9 +240,10 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     int2 kc = clamp(k, int2(0, 0), last);
     float4 boxMinSlope = boxMinTex.Load(int3(kc, 0));
     float3 boxMin = boxMinSlope.rgb;
-    float3 boxMax = boxMaxTex.Load(int3(kc, 0)).rgb;
+    float4 boxMaxMask = boxMaxTex.Load(int3(kc, 0));
+    float3 boxMax = boxMaxMask.rgb;
     float4 dil = dilatedTex.Load(int3(kc, 0));
-    float mask = colorYcc.Load(int3(kc, 0)).a;
+    float mask = boxMaxMask.a;
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
     float2 longMv = highMv;
     float2 ownPrevPos = center + highMv;
@@ -283,13 +308,27 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
 
     float3 boxCenter = 0.5 * (boxMax + boxMin);
     float3 boxExtent = 0.5 * (boxMax - boxMin) + 0.0001;
+
+    // Locks: where this frame sampled a thin high-contrast feature close to
+    // the pixel, the history is locked for a while, and a locked history is
+    // not clipped: the next frames' samples may all miss a line narrower than
+    // an input pixel, and their colour box would wipe it out. A lock fades
+    // over LOCK_FRAMES unless its feature is sampled again, and goes with the
+    // history (uncovered ground, off the picture, the responsive mask).
+    // The lock of the texel the pixel came from (never the strongest of
+    // several: a lock must not spread frame by frame).
+    float prevLock = locksTex.Load(int3(clamp(int2(floor(prevPos)), int2(0, 0), int2(sizes.zw) - 1), 0)).r;
+    float historyThere = switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
+    float lock = max((prevLock - 1.0 / LOCK_FRAMES) * historyThere, thinNear);
+    lock = saturate(lock);
+
     float3 rel = abs(hist - boxCenter) / boxExtent;
     float outside = max(rel.x, max(rel.y, rel.z));
-    hist = boxCenter + (hist - boxCenter) / max(outside, 1.0);
+    hist = boxCenter + (hist - boxCenter) / max(lerp(outside, 1.0, saturate(lock * 2.0)), 1.0);
 
     // A still pixel may keep three times the history: less flicker, more detail.
     float historyFrames = tuning0.z * (3.0 - 2.0 * saturate(dot(mv, mv)));
-    float historyWeight = min(hc.a, historyFrames) * switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
+    float historyWeight = min(hc.a, historyFrames) * historyThere;
     // Where the history is thin (after a reset, on uncovered ground) the
     // sparse samples alone alias: this frame's bilinear blend stands in,
     // and gives way to the samples as the history grows.
@@ -304,6 +343,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 result = lerp(hist, current, share);
     AccumulateOut o;
     o.history = float4(result, accumulated);
+    o.locks = float4(lock, 0.0, 0.0, 0.0);
 
     // Output: a light contrast-adaptive sharpening, its neighbours the history
     // filter's four outer taps (clipped like the history, and only as far as

@@ -118,8 +118,10 @@ Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, st
         historyValid_ = false;
         historyWidth_ = historyHeight_ = 0;
         if (!MakeTarget(history_[0], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
-            !MakeTarget(history_[1], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT)) {
-            history_[0] = history_[1] = {};
+            !MakeTarget(history_[1], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
+            !MakeTarget(locks_[0], outW, outH, DXGI_FORMAT_R16_FLOAT) ||
+            !MakeTarget(locks_[1], outW, outH, DXGI_FORMAT_R16_FLOAT)) {
+            history_[0] = history_[1] = locks_[0] = locks_[1] = {};
             error = "no room for the history textures";
             return Outcome::failed;
         }
@@ -155,6 +157,7 @@ Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, st
     if (!historyValid_) {
         // Stale history must not even be read as NaN: the blend weighs it by 0.
         for (Target& t : history_) context->ClearRenderTargetView(t.write.Get(), zero);
+        for (Target& t : locks_) context->ClearRenderTargetView(t.write.Get(), zero);
     }
     return Outcome::ok;
 }
@@ -236,9 +239,10 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         context->PSSetShader(prepareShader_.Get(), nullptr, 0);
         context->Draw(3, 0);
 
-        // One pass writes the new history and, sharpened and out of YCoCg, the game's output.
-        ID3D11RenderTargetView* accumulateTargets[] = {history_[next].write.Get(), outputView.Get()};
-        context->OMSetRenderTargets(2, accumulateTargets, nullptr);
+        // One pass writes the new history, sharpened and out of YCoCg the game's output, and the locks.
+        ID3D11RenderTargetView* accumulateTargets[] = {history_[next].write.Get(), outputView.Get(),
+                                                       locks_[next].write.Get()};
+        context->OMSetRenderTargets(3, accumulateTargets, nullptr);
         ID3D11ShaderResourceView* views[] = {nullptr,
                                              velocity.Get(),
                                              nullptr,
@@ -249,7 +253,8 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
                                              history_[previous].read.Get(),
                                              prepared_.read.Get(),
                                              boxMin_.read.Get(),
-                                             boxMax_.read.Get()};
+                                             boxMax_.read.Get(),
+                                             locks_[previous].read.Get()};
         context->PSSetShaderResources(0, SavedPipeline::kShaderResources, views);
         const D3D11_VIEWPORT historyVp = Viewport(0, 0, frame.outputWidth, frame.outputHeight);
         context->RSSetViewports(1, &historyVp);

@@ -72,6 +72,7 @@ private:
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizer_;
     Microsoft::WRL::ComPtr<ID3D11SamplerState> sampler_;
     Target history_[2];
+    Target locks_[2]; // output resolution, used in turn with the history: locks of thin features
     Target dilated_[2]; // nearest-depth motion vector, depth, mask: this frame's and the previous
     Target prepared_, boxMin_, boxMax_;
     int current_ = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One command: builds the Windows tree's benchmark and the library as it was at
 # the yardstick commit (tools/upscaler_quality/CMakeLists.txt), and runs them under Wine.
-#   tools/upscaler_quality/run.sh [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER]
+#   tools/upscaler_quality/run.sh [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER] [--only NAMES]
 # --dump writes the last frame of each method and the truth there as PPM pictures.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"

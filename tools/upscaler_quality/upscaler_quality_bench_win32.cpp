@@ -4,8 +4,10 @@
 // bilinear and a bicubic resize of the same jittered frames, and a plain
 // temporal accumulation of them on the CPU.
 //
-//   upscaler_quality_bench [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER]
+//   upscaler_quality_bench [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER] [--only NAMES]
 //
+// --only runs just the runs whose names hold one of the comma-separated words
+// (for trying a change quickly; the goals line then means nothing).
 // Prints Markdown tables: per preset scale and method the mean PSNR (whole
 // frame, the moving object, ground uncovered in the last 8 frames), SSIM, the
 // first frame after a reset and GPU time per frame; flicker on a still scene;
@@ -31,7 +33,21 @@ struct Options {
     std::uint32_t width = 512, height = 288;
     int samplesPerAxis = 4;
     std::string dump; // folder for the last frame's pictures (PPM)
+    std::string only; // comma-separated words; empty: every run
 };
+
+bool Chosen(const Options& o, const std::string& runName)
+{
+    if (o.only.empty()) return true;
+    std::size_t start = 0;
+    while (start <= o.only.size()) {
+        const std::size_t end = std::min(o.only.find(',', start), o.only.size());
+        const std::string word = o.only.substr(start, end - start);
+        if (!word.empty() && runName.find(word) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 enum Method { kOurs, kYardstick, kAccumulation, kBilinear, kBicubic, kMethods };
 const char* const kMethodNames[kMethods] = {"kvgext64 temporal", "kvgext64 before (a24046a)", "plain accumulation (CPU)",
@@ -173,6 +189,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.warmup = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--dump") && more) {
             o.dump = argv[++i];
+        } else if (!std::strcmp(argv[i], "--only") && more) {
+            o.only = argv[++i];
         } else if (!std::strcmp(argv[i], "--spp") && more) {
             o.samplesPerAxis = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--size") && more) {
@@ -262,7 +280,8 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: upscaler_quality_bench [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER]\n");
+        std::fprintf(stderr, "usage: upscaler_quality_bench [--frames N] [--warmup N] [--size WxH] [--spp N] [--dump FOLDER] "
+                             "[--only NAMES]\n");
         return 1;
     }
     auto device = quality::CreateDevice();
@@ -337,6 +356,7 @@ int main(int argc, char** argv)
         const scene::Picture mainTruth = scene::RenderTruth(main, scene::PoseAt(main, frame), options.samplesPerAxis);
         for (auto& runPtr : runs) {
             Run& run = *runPtr;
+            if (!Chosen(options, run.name)) continue;
             scene::SceneOptions o = run.scene;
             float exposure = 1.0f;
             if (run.hdr) {

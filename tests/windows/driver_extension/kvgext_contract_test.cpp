@@ -9,6 +9,7 @@
 #include <d3dcompiler.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "quality_session_win32.hpp"
+#include "shader_compiler_win32.hpp"
 #include "synthetic_scene.hpp"
+#include "temporal_shaders.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -469,41 +472,112 @@ std::size_t PrivateBytes()
     return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
 }
 
-// A long life: 1,000 contexts made, initialised, run once and destroyed leave the
-// device's reference count where it was. The process's memory is held to within 5 %
-// of where it was after the first 100 lives for contexts made, initialised and
-// destroyed: everything our library allocates for a context is made at Init. Lives
-// that also run a frame are measured and printed, not judged: under Wine on llvmpipe
-// each new pair of shader objects' first draw leaves several KiB behind in the
-// platform's shader translation, varying from run to run (4 to 9 MiB over 900 lives).
+// The platform's share of a life that runs a frame: the library's own
+// shaders made into fresh shader objects and drawn once each into a target of
+// the output's size, with nothing of the library around them, as each new
+// context does on its first Execute.
+class BareShaderLife {
+public:
+    explicit BareShaderLife(ID3D11Device* device) : device_(device)
+    {
+        std::string error;
+        ok_ = kvgext::CompileShader(kvgext::kTemporalShaderSource, "bare", "VSMain", "vs_4_0", vs_, error) ==
+                  kvgext::CompileResult::ok &&
+              kvgext::CompileShader(kvgext::kTemporalShaderSource, "bare", "PSPrepare", "ps_4_0", prepare_, error) ==
+                  kvgext::CompileResult::ok &&
+              kvgext::CompileShader(kvgext::kTemporalShaderSource, "bare", "PSAccumulate", "ps_4_0", accumulate_,
+                                    error) == kvgext::CompileResult::ok &&
+              target_.Create(device, kOutW, kOutH);
+    }
+    bool Ready() const { return ok_; }
+
+    bool Live()
+    {
+        ComPtr<ID3D11DeviceContext> context;
+        device_->GetImmediateContext(&context);
+        ComPtr<ID3D11VertexShader> vs;
+        ComPtr<ID3D11PixelShader> prepare, accumulate;
+        if (FAILED(device_->CreateVertexShader(vs_->GetBufferPointer(), vs_->GetBufferSize(), nullptr, &vs)) ||
+            FAILED(device_->CreatePixelShader(prepare_->GetBufferPointer(), prepare_->GetBufferSize(), nullptr,
+                                              &prepare)) ||
+            FAILED(device_->CreatePixelShader(accumulate_->GetBufferPointer(), accumulate_->GetBufferSize(), nullptr,
+                                              &accumulate))) {
+            return false;
+        }
+        const D3D11_VIEWPORT viewport{0.0f, 0.0f, static_cast<float>(kOutW), static_cast<float>(kOutH), 0.0f, 1.0f};
+        ID3D11RenderTargetView* view = target_.view.Get();
+        context->OMSetRenderTargets(1, &view, nullptr);
+        context->RSSetViewports(1, &viewport);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->IASetInputLayout(nullptr);
+        context->VSSetShader(vs.Get(), nullptr, 0);
+        for (ID3D11PixelShader* ps : {prepare.Get(), accumulate.Get()}) {
+            context->PSSetShader(ps, nullptr, 0);
+            context->Draw(3, 0);
+        }
+        context->ClearState();
+        return true;
+    }
+
+private:
+    ID3D11Device* device_;
+    ComPtr<ID3DBlob> vs_, prepare_, accumulate_;
+    quality::OutputTexture target_;
+    bool ok_ = false;
+};
+
+// A long life: 1,000 contexts made, initialised, run once and destroyed leave
+// the device's reference count where it was, and the process's memory within
+// 5 % of where it was after the first 100 lives. Under Wine on llvmpipe each
+// new pair of shader objects' first draw leaves memory behind in the
+// platform's shader translation (several KiB, varying from run to run), which
+// the library cannot give back: the same shaders made and drawn with no
+// library at all measure it in the same process, and lives that run a frame
+// are judged on what they keep beyond it. Lives that only initialise have no
+// draw and are judged as they are.
 TEST_F(Contract, ThousandLivesLeaveNothingBehind)
 {
+    BareShaderLife bare(device_.Get());
+    ASSERT_TRUE(bare.Ready());
     const ULONG referencesBefore = (device_->AddRef(), device_->Release());
-    auto lives = [&](bool execute) {
-        std::size_t after100 = 0;
+    struct Growth {
+        std::size_t after100 = 0, after1000 = 0;
+        double Grown() const { return static_cast<double>(after1000) - static_cast<double>(after100); }
+    };
+    auto lives = [&](auto&& life) {
+        Growth g;
         for (int i = 0; i < 1000; ++i) {
-            {
-                quality::VorxContext vorx(library_, device_.Get());
-                EXPECT_TRUE(vorx.Ready());
-                EXPECT_EQ(vorx.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
-                if (execute) {
-                    EXPECT_EQ(vorx.Execute(Params()), 0);
-                }
-            }
+            life();
             if (i % 50 == 49) quality::WaitIdle(device_.Get());
-            if (i == 99) after100 = PrivateBytes();
+            if (i == 99) g.after100 = PrivateBytes();
         }
         quality::WaitIdle(device_.Get());
-        return std::make_pair(after100, PrivateBytes());
+        g.after1000 = PrivateBytes();
+        return g;
     };
-    const auto made = lives(false);
-    const auto run = lives(true);
+    auto ours = [&](bool execute) {
+        return lives([&] {
+            quality::VorxContext vorx(library_, device_.Get());
+            EXPECT_TRUE(vorx.Ready());
+            EXPECT_EQ(vorx.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+            if (execute) {
+                EXPECT_EQ(vorx.Execute(Params()), 0);
+            }
+        });
+    };
+    const Growth made = ours(false);
+    const Growth run = ours(true);
+    const Growth platform = lives([&] { EXPECT_TRUE(bare.Live()); });
     const ULONG referencesAfter = (device_->AddRef(), device_->Release());
     EXPECT_EQ(referencesAfter, referencesBefore);
-    const double grown = static_cast<double>(made.second) - static_cast<double>(made.first);
-    EXPECT_LT(grown, 0.05 * static_cast<double>(made.first))
-        << made.first / 1024 << " KiB after 100 lives, " << made.second / 1024 << " KiB after 1000";
-    std::printf("lives with a frame: %zu KiB after 100, %zu KiB after 1000\n", run.first / 1024, run.second / 1024);
+    std::printf("growth from life 100 to 1000: made and destroyed %+.0f KiB, with a frame %+.0f KiB, "
+                "the same shaders drawn with no library %+.0f KiB (of %zu KiB after 100 lives)\n",
+                made.Grown() / 1024, run.Grown() / 1024, platform.Grown() / 1024, run.after100 / 1024);
+    EXPECT_LT(made.Grown(), 0.05 * static_cast<double>(made.after100))
+        << made.after100 / 1024 << " KiB after 100 lives, " << made.after1000 / 1024 << " KiB after 1000";
+    EXPECT_LT(run.Grown() - std::max(platform.Grown(), 0.0), 0.05 * static_cast<double>(run.after100))
+        << "with a frame: " << run.after100 / 1024 << " KiB after 100 lives, " << run.after1000 / 1024
+        << " KiB after 1000; the platform's share " << platform.Grown() / 1024 << " KiB";
 }
 
 } // namespace

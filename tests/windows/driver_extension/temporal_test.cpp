@@ -195,6 +195,58 @@ TEST_F(Temporal, DisoccludedRegionDoesNotGhost)
     EXPECT_LT(oursError / count, 1.2 * spatialError / count) << count << " pixels";
 }
 
+// Thin high-contrast features of a still picture (fine lines, glyph strokes
+// narrower than an input pixel): most frames' jittered samples miss them, and
+// the colour box of those frames does not hold their colour. Locked, they
+// keep what earlier frames found: on the pixels where the truth has a thin
+// feature, the output stays much closer to the truth than a resize of each
+// frame is (clipped to each frame's box, they come out at about two thirds
+// of the resize's error; locked, at about a quarter).
+TEST_F(Temporal, ThinFeaturesAreLockedIntoTheHistory)
+{
+    scene_.moving = false;
+    scene_.disc = false;
+    const scene::Picture truth = Truth(0);
+    auto luma = [&](const scene::Picture& p, std::uint32_t x, std::uint32_t y) {
+        const float* c = &p.rgb[(std::size_t{y} * p.width + x) * 3];
+        return 0.25f * c[0] + 0.5f * c[1] + 0.25f * c[2];
+    };
+    std::vector<scene::Rect> thin;
+    for (std::uint32_t y = 1; y + 1 < kOutH; ++y) {
+        for (std::uint32_t x = 1; x + 1 < kOutW; ++x) {
+            const float c = luma(truth, x, y);
+            auto ridge = [&](float a, float b) { return std::max(std::min(c - a, c - b), std::min(a - c, b - c)); };
+            if (std::max(ridge(luma(truth, x - 1, y), luma(truth, x + 1, y)),
+                         ridge(luma(truth, x, y - 1), luma(truth, x, y + 1))) > 0.15f) {
+                thin.push_back({x, y, x + 1, y + 1});
+            }
+        }
+    }
+    ASSERT_GT(thin.size(), 200u);
+    baseline::SpatialUpscaler bilinear(device_.Get(), baseline::Filter::bilinear);
+    quality::OutputTexture bilinearOut;
+    ASSERT_TRUE(bilinearOut.Create(device_.Get(), kOutW, kOutH));
+    auto errorOnThin = [&](const scene::Picture& p) {
+        double sum = 0.0;
+        for (const scene::Rect& r : thin) sum += scene::MeanAbsoluteError(p, truth, r);
+        return sum / static_cast<double>(thin.size());
+    };
+    double ours = 0.0, spatial = 0.0;
+    const int from = 24, last = 40;
+    for (int frame = 0; frame <= last; ++frame) {
+        const scene::Picture picture = Frame(frame, frame == 0);
+        if (frame < from) continue;
+        std::string error;
+        ASSERT_TRUE(bilinear.Run(input_.colorView.Get(), input_.InputWidth(), input_.InputHeight(),
+                                 bilinearOut.view.Get(), kOutW, kOutH, lastJitter_[0], lastJitter_[1], error))
+            << error;
+        ours += errorOnThin(picture);
+        spatial += errorOnThin(bilinearOut.Read(context_.Get()));
+    }
+    EXPECT_LT(ours, 0.45 * spatial) << ours << " against the resize's " << spatial << " over " << thin.size()
+                                    << " pixels";
+}
+
 // Frames of a moving scene through a context of their own and, for the
 // same jittered frames, through a bilinear resize; each frame's two pictures
 // and the truth go to `score` from frame `from` on.

@@ -23,7 +23,7 @@
 #include "shader_compiler_win32.hpp"
 #include "synthetic_scene.hpp"
 #include "temporal_shaders.hpp"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "korva_device_wrapper.hpp"
 #include "quality_session_win32.hpp"
 #include "synthetic_scene.hpp"
-#include "test_support.hpp"
+#include "upscaler_test_support.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@ import os
 import shutil
 import subprocess
 
-import test_smooth_motion as sm
 from support import WORK, Session
+from support import driver_profile as sm
 
 VICTIM_TEXT = b"someone else's file\r\n"
 

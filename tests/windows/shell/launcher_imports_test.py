@@ -5,10 +5,8 @@ reader of the release check, llvm-readobj and the descriptors GNU ld leaves out 
 header) and held to the same list.
 Usage: launcher_imports_test.py VandrelsLauncher.exe"""
 import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "release"))
-from shipped_binaries import import_tables  # noqa: E402
+from shipped_binaries import import_tables
 
 KNOWN_SYSTEM_LIBRARIES = {
     "kernel32.dll", "ntdll.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",

@@ -8,6 +8,10 @@ import pytest
 from support import claim_session, remove_game_folders
 
 
+def pytest_configure(config):
+    config.addinivalue_line("markers", "timed: rests on timing; ctest runs it alone, after the rest")
+
+
 @pytest.fixture(scope="session", autouse=True)
 def wine_session_of_this_run():
     folders = os.environ.get("VANDRELS_E2E_SESSIONS") or os.environ["VANDRELS_HARNESS_DIR"]

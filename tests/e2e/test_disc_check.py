@@ -10,6 +10,8 @@ import statistics
 import subprocess
 import time
 
+import pytest
+
 from support import (GAME, SCRIPTS, STATUS_AREA, WORK, Launcher, choose_in_dialog, make_disc_image, make_game_folder,
                      nav_point, plain, read_text, wait_text, wait_until)
 from support.files import names
@@ -99,6 +101,7 @@ def summary(gaps):
     return statistics.median(ordered), ordered[int(len(ordered) * 0.95)], ordered[-1]
 
 
+@pytest.mark.timed
 def test_walking_a_slow_image_never_delays_a_frame():
     delay_ms = 60
     env = {"VANDRELS_IMAGE_READ_DELAY_MS": str(delay_ms)}

@@ -6,6 +6,8 @@ killed (its exit races with the teardown of Wine's own threads)."""
 import subprocess
 import time
 
+import pytest
+
 from support import MUSIC_TOGGLE, PLAY, Launcher, StandInGame, make_game_folder, wait_until
 
 STAY_OPEN_OFF = "[launcher]\nstay_open = false\n"
@@ -15,6 +17,7 @@ def button_pixels(shot, window):
     return [shot.client_pixel(window, 936 + x, 675 + y) for x in range(10, 220, 6) for y in range(8, 52, 4)]
 
 
+@pytest.mark.timed
 def test_play_stays_open_follows_the_game_and_comes_back():
     folder = make_game_folder("session_play", disc_image=True)
     with Launcher(folder) as launcher:

@@ -19,6 +19,9 @@ from support.sound import RATE, best_match, make_bank, peak, playback_streams, r
 TUNE_SECONDS = 8.0
 SILENCE = 2  # a sample value no quieter than this counts as sound
 
+# Every recording here is held against the clock.
+pytestmark = pytest.mark.timed
+
 
 @pytest.fixture(scope="module")
 def bank():

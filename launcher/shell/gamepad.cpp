@@ -114,7 +114,7 @@ void tell_gui_pad_buttons(PadTracker& tracker, uint16_t buttons, ImGuiIO& io) {
     tracker.told = buttons;
 }
 
-void hold_pad_buttons(PadTracker& tracker, const PadReading& reading) {
-    tracker.held = folded_buttons(reading);
+void hold_box_answer(PadTracker& tracker, const PadReading& now, const PadReading& answer) {
+    tracker.held = folded_buttons(now) & folded_buttons(answer);
     tracker.consumed = tracker.held;
 }

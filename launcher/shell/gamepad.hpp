@@ -62,6 +62,7 @@ uint16_t take_pad_reading(PadTracker& tracker, const PadReading& reading, Launch
 // Tells the GUI which of its gamepad buttons changed since the last call.
 void tell_gui_pad_buttons(PadTracker& tracker, uint16_t gui_buttons, ImGuiIO& io);
 
-// Every button as already pressed: none of them acts again until released (after the pad
-// was out of reach, or a message box took its presses).
-void hold_pad_buttons(PadTracker& tracker, const PadReading& reading);
+// After a message box took its presses: what answered it (`answer`, the reading then), where
+// still down `now`, counts as already pressed and acts again only once released; a press
+// made since the answer is the launcher's.
+void hold_box_answer(PadTracker& tracker, const PadReading& now, const PadReading& answer);

@@ -25,6 +25,7 @@ struct Pads {
     int driving = -1;          // the slot whose input drives the launcher
     bool reading = false;      // the last frame read the pad (window in front, pad known)
     bool box_answered = false;  // a message box took presses the main loop must not see again
+    PadReading box_answer;      // the reading that answered it
     PadTracker tracker;
     LPARAM last_mouse = -1;
 };
@@ -172,6 +173,7 @@ void CALLBACK read_pad_for_box(HWND box, UINT, UINT_PTR, DWORD)
     const int id = (pressed & pad_button::a) ? default_button(box) : (pressed & pad_button::b) ? cancel_button(box) : 0;
     if (!id) return;
     pads.box_answered = true;
+    pads.box_answer = reading;
     KillTimer(box, box_timer);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(box, id)));
 }
@@ -213,7 +215,7 @@ void poll_gamepad(LauncherState& state)
     }
     // The presses that answered a message box are not the launcher's.
     if (pads.box_answered) {
-        hold_pad_buttons(pads.tracker, reading);
+        hold_box_answer(pads.tracker, reading, pads.box_answer);
         pads.box_answered = false;
     }
     pads.reading = true;

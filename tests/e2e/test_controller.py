@@ -116,7 +116,10 @@ def wait_for_setting(folder, key, condition, what):
 
 
 def in_front(launcher):
+    """Back in front, where the launcher reads the pad again."""
     launcher.session.wintool("restore", Launcher.CLASS)
+    wait_until(lambda: launcher.session.wintool("foreground")[1].startswith(Launcher.CLASS + "\t"), 10,
+               what="the launcher in front")
 
 
 def test_a_player_with_only_a_controller_reaches_every_page_and_plays():

@@ -100,14 +100,25 @@ TEST(PadReading, AHeldButtonActsOnceAndOneTakenByTheLauncherReachesTheGuiOnlyWhe
     EXPECT_EQ(take_pad_reading(tracker, buttons(b), state, list_open), b);
 }
 
-TEST(PadReading, ButtonsHeldWhileThePadWasOutOfReachWaitForTheirRelease) {
+TEST(PadReading, ButtonsThatAnsweredAMessageBoxWaitForTheirRelease) {
     LauncherState state;
     PadTracker tracker;
-    hold_pad_buttons(tracker, buttons(a | right_shoulder));
+    hold_box_answer(tracker, buttons(a | right_shoulder), buttons(a | right_shoulder));
     EXPECT_EQ(take_pad_reading(tracker, buttons(a | right_shoulder), state, idle), 0);
     EXPECT_EQ(state.current_page, page_home);
     take_pad_reading(tracker, buttons(0), state, idle);
     EXPECT_EQ(take_pad_reading(tracker, buttons(a), state, idle), a);
+}
+
+TEST(PadReading, APressMadeAfterAMessageBoxWasAnsweredActs) {
+    // B answered the box and was let go; the launcher reads the pad again only when back in
+    // front, by which time Start may be down: that Start is the player's next press.
+    LauncherState state;
+    state.disc_image_path = "game.iso";
+    PadTracker tracker;
+    hold_box_answer(tracker, buttons(start), buttons(b));
+    take_pad_reading(tracker, buttons(start), state, idle);
+    EXPECT_TRUE(state.play_requested);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #   fuzz         libFuzzer targets for a fixed number of runs (clang)
 # The sanitizer tree runs every test of the plain native tree, which is for building by hand.
 # The Windows tree is the longest road (its build, then Wine), so it has the machine first;
-# the two native trees are built and tested beside it at the lowest priority, on the cores
-# that Wine's waiting leaves idle. The few end-to-end tests that rest on timing come last, alone.
+# the two native trees are built and tested beside it at idle priority, on what it leaves.
+# The few end-to-end checks that rest on timing come last in the Windows tree, alone in it.
 # Every suite runs even when an earlier one fails; the exit code tells whether all passed.
 set -uo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -34,20 +34,22 @@ suite() {
 }
 
 (
-  renice -n 19 -p "$BASHPID" >/dev/null
+  # Idle priority: these take only what the Windows tree leaves, and leave the timed tests alone.
+  chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
   suite native-asan
   suite fuzz
 ) >"$ROOT/build/native-suites.log" 2>&1 &
 native=$!
 
 suite windows -LE timed
-wait "$native"
-cat "$ROOT/build/native-suites.log"
-# The end-to-end files whose checks rest on timing, with the machine to themselves.
+# The end-to-end checks that rest on timing, with nothing else of the Windows tree running
+# (the native trees go on beside them at idle priority, on the core they leave).
 if ! grep -qx "windows (build)" "$failures"; then
   echo "=== windows: timed tests"
   ctest --preset windows -L timed || echo "windows (timed)" >>"$failures"
 fi
+wait "$native"
+cat "$ROOT/build/native-suites.log"
 
 if [ -s "$failures" ]; then
   echo "FAILED: $(paste -sd' ' "$failures")"

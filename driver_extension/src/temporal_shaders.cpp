@@ -6,7 +6,10 @@ namespace kvgext {
 // no intrinsic beyond the plain arithmetic ones, and no loops: the run-time
 // compiler that ships with Wine 8 knows neither compute-shader semantics nor
 // user functions, nor exp, sqrt, frac, rcp, step, any or the ?: operator, and
-// its loops come out wrong.
+// its loops come out wrong. Nor does a branch spare any work on the GPU this
+// runs on most (llvmpipe runs both sides of every if): what one kind of input
+// does not need is left out when the shaders are compiled, by the macro
+// VECTORS_AT_OUTPUT (motion vectors at output resolution, no depth).
 //
 // Colours travel tonemapped (c / (1 + max(c)), after the exposure) and in
 // YCoCg between the accumulation and the output pass, so that the blend and
@@ -42,6 +45,10 @@ Texture2D<float4> boxMaxTex : register(t10);
 Texture2D<float4> locksTex : register(t11);
 SamplerState linearClamp : register(s0);
 
+#ifndef VECTORS_AT_OUTPUT
+#define VECTORS_AT_OUTPUT 0
+#endif
+
 // A gentle knee: white keeps 94 % of its value, so that blends of ordinary
 // colours stay close to the linear averages the eye (and the truth) sees,
 // while HDR highlights (16 times white becomes 8) cannot outweigh a pixel's
@@ -56,6 +63,13 @@ SamplerState linearClamp : register(s0);
 // lock outlives the last frame that sampled its feature.
 #define THIN_STEP 0.04
 #define LOCK_FRAMES 32.0
+// Depth as nearness: smaller is nearer whatever the game's convention.
+#if VECTORS_AT_OUTPUT
+#define NEARNESS_AT(at) 0.0
+#else
+// (depthRule.x is 0, or 1 for reversed depth: then 1 - d.)
+#define NEARNESS_AT(at) abs(depthRule.x - depthTex.Load(int3(bases1.xy + (at), 0)).r)
+#endif
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
 
 float4 VSMain(uint id : SV_VertexID) : SV_Position
@@ -93,8 +107,7 @@ struct PrepareOut {
         mn = min(mn, ycc); \
         mx = max(mx, ycc); \
         LUMA = ycc.x; \
-        float d = depthTex.Load(int3(bases1.xy + q, 0)).r; \
-        d = lerp(d, 1.0 - d, depthRule.x); \
+        float d = NEARNESS_AT(q); \
         DEPTH = d; \
         if (d < best) { \
             best = d; \
@@ -123,8 +136,7 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float3 m2 = centerYcc * centerYcc;
     float3 mn = centerYcc;
     float3 mx = centerYcc;
-    float best = depthTex.Load(int3(bases1.xy + p, 0)).r;
-    best = lerp(best, 1.0 - best, depthRule.x);
+    float best = NEARNESS_AT(p);
     float centreDepth = best;
     int2 bestAt = p;
     float dl = 0.0;
@@ -145,16 +157,17 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     // The depth's slope along the surface: on each axis the gentler side, so
     // that an edge beside the pixel does not count as slope.
     float slope = min(abs(dl - centreDepth), abs(dr - centreDepth)) + min(abs(du - centreDepth), abs(dd - centreDepth));
-    float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+#if VECTORS_AT_OUTPUT
     // Output-resolution vectors: the longest of four across this pixel's
     // area (what moves most there, as the nearest depth is in front), in
     // input pixels like the others; the next frame compares its own against it.
-    if (motion.w > 0.5) {
-        int2 olast = int2(sizes.zw) - 1;
-        float2 longMv = float2(0.0, 0.0);
-        AREA_LONGEST(0.25, 0.25) AREA_LONGEST(0.75, 0.25) AREA_LONGEST(0.25, 0.75) AREA_LONGEST(0.75, 0.75)
-        mv = longMv / jitterScale.zw;
-    }
+    int2 olast = int2(sizes.zw) - 1;
+    float2 longMv = float2(0.0, 0.0);
+    AREA_LONGEST(0.25, 0.25) AREA_LONGEST(0.75, 0.25) AREA_LONGEST(0.25, 0.75) AREA_LONGEST(0.75, 0.75)
+    float2 mv = longMv / jitterScale.zw;
+#else
+    float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+#endif
     // Where nothing moves the history is right by construction: a wider box
     // keeps converged sub-pixel detail that one jittered 3x3 does not show.
     float still = 1.0 - saturate(dot(mv, mv) * 4.0);
@@ -244,17 +257,19 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 boxMax = boxMaxMask.rgb;
     float4 dil = dilatedTex.Load(int3(kc, 0));
     float mask = boxMaxMask.a;
+#if VECTORS_AT_OUTPUT
+    // Output-resolution vectors carry no depth: an edge moves with the
+    // longest vector around it, which is the moving thing's.
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
     float2 longMv = highMv;
     float2 ownPrevPos = center + highMv;
-    // Output-resolution vectors carry no depth: an edge moves with the
-    // longest vector around it, which is the moving thing's.
-    if (motion.w > 0.5) {
-        int2 oc = int2(center);
-        int2 olast = int2(sizes.zw) - 1;
-        LONGEST(-1, 0) LONGEST(1, 0) LONGEST(0, -1) LONGEST(0, 1)
-    }
-    float2 mv = lerp(dil.xy * jitterScale.zw, longMv, motion.w);
+    int2 oc = int2(center);
+    int2 olast = int2(sizes.zw) - 1;
+    LONGEST(-1, 0) LONGEST(1, 0) LONGEST(0, -1) LONGEST(0, 1)
+    float2 mv = longMv;
+#else
+    float2 mv = dil.xy * jitterScale.zw;
+#endif
     float2 prevPos = center + mv;
     float inside = float(prevPos.x >= 0.0 && prevPos.y >= 0.0 && prevPos.x <= sizes.z && prevPos.y <= sizes.w);
 
@@ -266,18 +281,19 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     int2 prevLast = bases2.zw - 1;
     int2 jp = clamp(int2(floor(prevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
     float4 prevDil = prevDilatedTex.Load(int3(jp, 0));
-    float tolerance = depthRule.y * max(1.0 - dil.z, 0.0) + depthRule.z * boxMinSlope.a + 0.0000005;
-    float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
+#if VECTORS_AT_OUTPUT
     // Without depth, uncovered ground is where this pixel's own vector leads
     // to something that moved otherwise in the previous frame: the vectors
     // there disagree by more than a pixel's share of the motion.
-    if (tuning0.w > 0.5) {
-        int2 jo = clamp(int2(floor(ownPrevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
-        float2 prevOwn = prevDilatedTex.Load(int3(jo, 0)).xy * sizes.zw / float2(bases2.zw);
-        float2 gap = prevOwn - highMv;
-        float allowed = 0.75 + 0.125 * dot(highMv, highMv) / (abs(highMv.x) + abs(highMv.y) + 0.001);
-        disoccluded = max(disoccluded, float(dot(gap, gap) > allowed * allowed) * tuning0.w);
-    }
+    int2 jo = clamp(int2(floor(ownPrevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
+    float2 prevOwn = prevDilatedTex.Load(int3(jo, 0)).xy * sizes.zw / float2(bases2.zw);
+    float2 gap = prevOwn - highMv;
+    float allowed = 0.75 + 0.125 * dot(highMv, highMv) / (abs(highMv.x) + abs(highMv.y) + 0.001);
+    float disoccluded = float(dot(gap, gap) > allowed * allowed) * tuning0.w;
+#else
+    float tolerance = depthRule.y * max(1.0 - dil.z, 0.0) + depthRule.z * boxMinSlope.a + 0.0000005;
+    float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
+#endif
     // The history was blended at the previous frame's exposure.
     float exposureRatio = lerp(1.0, dil.w / max(prevDil.w, 0.000001), depthRule.w * float(prevDil.w > 0.0));
 

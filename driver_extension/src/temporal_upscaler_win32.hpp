@@ -42,9 +42,10 @@ class TemporalUpscaler {
 public:
     explicit TemporalUpscaler(ID3D11Device* device) : device_(device) {}
 
-    // Compiles the shaders (once per process) and makes this device's objects
-    // of them: done at Init, so that the first frame does not wait for it.
-    Outcome Prepare(std::string& error);
+    // Compiles the shaders (once per process and kind of motion vectors) and
+    // makes this device's objects of them: done at Init, so that the first
+    // frame does not wait for it.
+    Outcome Prepare(bool vectorsAtOutput, std::string& error);
 
     // The next frame starts from this frame's samples alone.
     void ResetHistory() { historyValid_ = false; }
@@ -71,6 +72,7 @@ private:
     Microsoft::WRL::ComPtr<ID3D11Buffer> constants_;
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizer_;
     Microsoft::WRL::ComPtr<ID3D11SamplerState> sampler_;
+    bool vectorsAtOutput_ = false; // the kind of motion vectors the shaders were made for
     Target history_[2];
     Target locks_[2]; // output resolution, used in turn with the history: locks of thin features
     Target dilated_[2]; // nearest-depth motion vector, depth, mask: this frame's and the previous

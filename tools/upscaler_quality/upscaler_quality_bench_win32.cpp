@@ -166,6 +166,9 @@ struct Run {
     std::unique_ptr<baseline::SpatialUpscaler> bilinear, bicubic;
     PlainAccumulation accumulation;
     int jitterPhases = 0;
+    // Our GPU time over the library before's, frame by frame: its median holds
+    // when other work on the machine slows some frames of either method.
+    std::vector<double> gpuRatios;
     Score scores[kMethods];
     scene::Picture last[kMethods];
 };
@@ -425,6 +428,7 @@ int main(int argc, char** argv)
                 }
                 run.last[m] = std::move(pictures[m]);
             }
+            if (scored && ms[kOurs] > 0.0 && ms[kYardstick] > 0.0) run.gpuRatios.push_back(ms[kOurs] / ms[kYardstick]);
             if (!options.dump.empty() && frame + 1 == options.frames) {
                 const std::string prefix = options.dump + "/" + run.name + "_";
                 WritePpm(prefix + "truth.ppm", truth);
@@ -449,6 +453,14 @@ int main(int argc, char** argv)
                         s.disc.Value(), s.uncovered.Value(), s.flicker.Value());
         }
     }
+    std::printf("\nGPU time over the library before, median of the frames' ratios:");
+    for (const auto& run : runs) {
+        std::vector<double> r = run->gpuRatios;
+        if (r.empty()) continue;
+        std::nth_element(r.begin(), r.begin() + r.size() / 2, r.end());
+        std::printf(" %s %.2fx;", run->name.c_str(), r[r.size() / 2]);
+    }
+    std::printf("\n");
     // The goals, at 2x (Balanced).
     const Run& two = *runs[1];
     const Score* sc = two.scores;

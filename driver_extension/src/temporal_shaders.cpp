@@ -26,7 +26,8 @@ cbuffer Frame : register(b0)
     float4 switches;    // history valid; previous depth valid; exposure from texture; responsive mask given
     float4 tuning0;     // kernel sharpness (log2 units per square output pixel); 1 / expected frame weight;
                         // most history frames; previous vectors valid (output-resolution vectors)
-    float4 tuning1;     // clipping width in standard deviations; sharpening 0..1
+    float4 tuning1;     // clipping width in standard deviations; sharpening 0..1;
+                        // a change of the surface's brightness: share of the luma range, and least luma step
     float4 depthRule;   // 1 for reversed depth; disocclusion tolerance: of the inverse distance, in depth slopes;
                         // 1 when the previous frame's exposure is known
 };
@@ -70,6 +71,10 @@ SamplerState linearClamp : register(s0);
 // (depthRule.x is 0, or 1 for reversed depth: then 1 - d.)
 #define NEARNESS_AT(at) abs(depthRule.x - depthTex.Load(int3(bases1.xy + (at), 0)).r)
 #endif
+// The 3x3 mean luma of a pixel (up to 16, tonemapped) and its luma range,
+// kept in one float for the next frame: the mean in 1/1024 steps, the range
+// (its square root, so that small ranges stay precise) in the fraction.
+#define PACK_MEAN_RANGE(m, r) (floor((m) * 1024.0) + 0.99 * pow(saturate((r) / 16.0) + 0.00000001, 0.5))
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
 
 float4 VSMain(uint id : SV_VertexID) : SV_Position
@@ -180,8 +185,30 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float ridgeY = max(min(cl - lu, cl - ld), min(lu - cl, ld - cl));
     float thin = saturate((max(ridgeX, ridgeY) - THIN_STEP) / THIN_STEP);
     float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
-    o.boxMax = float4(min(mx, mean + sigmas * sigma), mask);
-    o.motion = float4(mv, best, exposure);
+    // A change of the surface itself (a light, a screen, a material turning
+    // another colour), with the same depth and motion: the history of that
+    // surface is dropped as the responsive mask would drop it. The 3x3 mean
+    // luma, jitter-free enough, is compared with the previous frame's where
+    // this surface was; the jitter and sub-pixel detail move that mean by up
+    // to about a third of the luma range of either frame's neighbourhood, so
+    // only a change well beyond that counts (detailed ground that merely
+    // aliases keeps its history, and its flicker stays low).
+    float range = mx.x - mn.x;
+    int2 there = clamp(int2(floor((float2(p) + 0.5 + mv) * float2(bases2.zw) / sizes.xy)), int2(0, 0), bases2.zw - 1);
+    float before = prevDilatedTex.Load(int3(there, 0)).w;
+    float previousExposure = locksTex.Load(int3(0, 0, 0)).g;
+    float exposureChange = lerp(1.0, exposure / max(previousExposure, 0.000001), float(previousExposure > 0.0));
+    float beforeWhole = floor(before);
+    float beforeMean = (beforeWhole + 0.5) / 1024.0;
+    float beforeRoot = (before - beforeWhole) / 0.99;
+    // Brought to this frame's exposure (the mean's own tonemap undone as a luma's).
+    beforeMean = beforeMean / max(1.0 - TONE_KNEE * beforeMean, 0.001) * exposureChange;
+    beforeMean = beforeMean / (1.0 + TONE_KNEE * beforeMean);
+    float beforeRange = beforeRoot * beforeRoot * 16.0 * exposureChange;
+    float allowed = tuning1.z * max(range, beforeRange) + tuning1.w;
+    float changed = saturate((abs(mean.x - beforeMean) - allowed) / allowed) * switches.x;
+    o.boxMax = float4(min(mx, mean + sigmas * sigma), max(mask, changed));
+    o.motion = float4(mv, best, PACK_MEAN_RANGE(mean.x, range));
     // The thin-feature mark travels with the colour: the output pass reads
     // both for each of its four samples in one fetch.
     o.color = float4(centerYcc, thin);
@@ -295,7 +322,11 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
 #endif
     // The history was blended at the previous frame's exposure.
-    float exposureRatio = lerp(1.0, dil.w / max(prevDil.w, 0.000001), depthRule.w * float(prevDil.w > 0.0));
+    // (The locks carry the exposure along: every texel holds the frame's.)
+    float2 prevLockExposure = locksTex.Load(int3(clamp(int2(floor(prevPos)), int2(0, 0), int2(sizes.zw) - 1), 0)).rg;
+    float exposureNow = EXPOSURE;
+    float exposureRatio = lerp(1.0, exposureNow / max(prevLockExposure.y, 0.000001),
+                               depthRule.w * float(prevLockExposure.y > 0.0));
 
     float2 tp1 = floor(prevPos - 0.5) + 0.5;
     float2 f = prevPos - tp1;
@@ -333,7 +364,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // history (uncovered ground, off the picture, the responsive mask).
     // The lock of the texel the pixel came from (never the strongest of
     // several: a lock must not spread frame by frame).
-    float prevLock = locksTex.Load(int3(clamp(int2(floor(prevPos)), int2(0, 0), int2(sizes.zw) - 1), 0)).r;
+    float prevLock = prevLockExposure.x;
     float historyThere = switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
     float lock = max((prevLock - 1.0 / LOCK_FRAMES) * historyThere, thinNear);
     lock = saturate(lock);
@@ -359,7 +390,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 result = lerp(hist, current, share);
     AccumulateOut o;
     o.history = float4(result, accumulated);
-    o.locks = float4(lock, 0.0, 0.0, 0.0);
+    o.locks = float4(lock, exposureNow, 0.0, 0.0);
 
     // Output: a light contrast-adaptive sharpening, its neighbours the history
     // filter's four outer taps (clipped like the history, and only as far as
@@ -375,7 +406,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 y = (result + lobe * (hn + hs + he + hw)) / (1.0 + 4.0 * lobe);
     float3 rgb = FROM_YCOCG(y);
     rgb = UNTONEMAP(rgb);
-    o.output = float4(rgb / EXPOSURE, 1.0);
+    o.output = float4(rgb / exposureNow, 1.0);
     return o;
 }
 

@@ -135,8 +135,8 @@ Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, st
         historyWidth_ = historyHeight_ = 0;
         if (!MakeTarget(history_[0], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
             !MakeTarget(history_[1], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
-            !MakeTarget(locks_[0], outW, outH, DXGI_FORMAT_R16_FLOAT) ||
-            !MakeTarget(locks_[1], outW, outH, DXGI_FORMAT_R16_FLOAT)) {
+            !MakeTarget(locks_[0], outW, outH, DXGI_FORMAT_R32G32_FLOAT) ||
+            !MakeTarget(locks_[1], outW, outH, DXGI_FORMAT_R32G32_FLOAT)) {
             history_[0] = history_[1] = locks_[0] = locks_[1] = {};
             error = "no room for the history textures";
             return Outcome::failed;
@@ -221,7 +221,8 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
     frame.historyValid = historyValid_;
     frame.exposureFromTexture = exposure != nullptr;
     frame.responsiveMask = mask != nullptr;
-    frame.previousExposureKnown = previousDilatedValid_;
+    // The locks carry the exposure, and are cleared with the history.
+    frame.previousExposureKnown = historyValid_;
     if (previousDilatedValid_) {
         frame.previousInputWidth = previousInputWidth_;
         frame.previousInputHeight = previousInputHeight_;
@@ -248,8 +249,13 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         ID3D11RenderTargetView* prepareTargets[] = {prepared_.write.Get(), boxMin_.write.Get(), boxMax_.write.Get(),
                                                     dilated_[next].write.Get()};
         context->OMSetRenderTargets(4, prepareTargets, nullptr);
-        ID3D11ShaderResourceView* inputs[] = {color.Get(), velocity.Get(), depth.Get(), exposure.Get(), mask.Get()};
-        context->PSSetShaderResources(0, 5, inputs);
+        // The previous frame's mean luma, and its exposure (kept with the locks),
+        // show where a surface changed its brightness.
+        ID3D11ShaderResourceView* inputs[] = {color.Get(),   velocity.Get(), depth.Get(), exposure.Get(),
+                                              mask.Get(),    nullptr,        dilated_[previous].read.Get(),
+                                              nullptr,       nullptr,        nullptr,
+                                              nullptr,       locks_[previous].read.Get()};
+        context->PSSetShaderResources(0, SavedPipeline::kShaderResources, inputs);
         const D3D11_VIEWPORT inputVp = Viewport(0, 0, frame.inputWidth, frame.inputHeight);
         context->RSSetViewports(1, &inputVp);
         context->PSSetShader(prepareShader_.Get(), nullptr, 0);

@@ -74,8 +74,8 @@ private:
     Microsoft::WRL::ComPtr<ID3D11SamplerState> sampler_;
     bool vectorsAtOutput_ = false; // the kind of motion vectors the shaders were made for
     Target history_[2];
-    Target locks_[2]; // output resolution, used in turn with the history: locks of thin features
-    Target dilated_[2]; // nearest-depth motion vector, depth, mask: this frame's and the previous
+    Target locks_[2]; // output resolution, used in turn with the history: locks of thin features, and the exposure
+    Target dilated_[2]; // nearest-depth motion vector, depth, 3x3 mean luma and range: this frame's and the previous
     Target prepared_, boxMin_, boxMax_;
     int current_ = 0;
     bool historyValid_ = false;

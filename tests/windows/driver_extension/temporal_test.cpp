@@ -58,6 +58,7 @@ protected:
         const scene::Pose now = scene::PoseAt(scene_, frame);
         const scene::Pose previous = scene::PoseAt(scene_, frame > 0 ? frame - 1 : 0);
         lastInput_ = scene::RenderInput(scene_, now, previous, in.x, in.y, jx, jy);
+        if (recolour_) recolour_(lastInput_);
         lastJitter_[0] = jx;
         lastJitter_[1] = jy;
         input_.Upload(context_.Get(), lastInput_);
@@ -91,6 +92,8 @@ protected:
     scene::SceneOptions scene_;
     scene::InputFrame lastInput_;
     float lastJitter_[2] = {};
+    // Changes the colours the game rendered, where they stand; null: none.
+    std::function<void(scene::InputFrame&)> recolour_;
 };
 
 int MaxDifference(const scene::Picture& a, const scene::Picture& b)
@@ -245,6 +248,71 @@ TEST_F(Temporal, ThinFeaturesAreLockedIntoTheHistory)
     }
     EXPECT_LT(ours, 0.45 * spatial) << ours << " against the resize's " << spatial << " over " << thin.size()
                                     << " pixels";
+}
+
+// A surface that changes its colour where it stands (a shadow falls on it, a
+// light goes down; its depth and motion stay as they were) is followed within
+// a few frames instead of lingering in the history (a still pixel keeps 24
+// frames of it, and a locked one is not clipped), while a still picture of
+// fine detail, whose jittered samples change every frame, keeps as steady as
+// ever.
+TEST_F(Temporal, BrightnessChangeInPlaceIsFollowedWhileStillDetailHolds)
+{
+    scene_.moving = false;
+    scene_.disc = false;
+    const int change = 24;
+    // Every colour of the input and of the truth alike: a + contrast * (c - 0.5).
+    struct Light {
+        float level, contrast;
+    };
+    auto lit = [](Light light, float c) { return light.level + light.contrast * (c - 0.5f); };
+    const struct Case {
+        const char* what;
+        Light before, after;
+    } cases[] = {{"still detail, unchanged", {0.5f, 1.0f}, {0.5f, 1.0f}},
+                 {"a soft surface darkening", {0.55f, 0.25f}, {0.2f, 0.25f}},
+                 {"a soft surface brightening", {0.2f, 0.25f}, {0.55f, 0.25f}}};
+    baseline::SpatialUpscaler bilinear(device_.Get(), baseline::Filter::bilinear);
+    quality::OutputTexture bilinearOut;
+    ASSERT_TRUE(bilinearOut.Create(device_.Get(), kOutW, kOutH));
+    for (const Case& c : cases) {
+        Light light = c.before;
+        recolour_ = [&](scene::InputFrame& in) {
+            for (std::size_t i = 0; i < in.rgba.size(); ++i) {
+                if (i % 4 == 3) continue;
+                const float v = lit(light, in.rgba[i] / 255.0f);
+                in.rgba[i] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        };
+        auto truth = [&] {
+            scene::Picture t = Truth(0);
+            for (float& v : t.rgb) v = std::clamp(lit(light, v), 0.0f, 1.0f);
+            return t;
+        };
+        scene::Picture previous;
+        double flicker = 0.0;
+        for (int frame = 0; frame < change; ++frame) {
+            scene::Picture picture = Frame(frame, frame == 0);
+            if (frame >= 12) flicker += scene::MeanAbsoluteError(picture, previous) / (change - 12);
+            previous = std::move(picture);
+        }
+        light = c.after;
+        const scene::Picture after = truth();
+        double ours = 0.0, spatial = 0.0;
+        for (int frame = change; frame < change + 3; ++frame) {
+            ours = scene::MeanAbsoluteError(Frame(frame), after);
+            std::string error;
+            ASSERT_TRUE(bilinear.Run(input_.colorView.Get(), input_.InputWidth(), input_.InputHeight(),
+                                     bilinearOut.view.Get(), kOutW, kOutH, lastJitter_[0], lastJitter_[1], error))
+                << error;
+            spatial = scene::MeanAbsoluteError(bilinearOut.Read(context_.Get()), after);
+        }
+        // The third frame after the change is as close to the new picture as a resize of that frame...
+        EXPECT_LT(ours, 1.2 * spatial) << c.what << ": " << ours << " against the resize's " << spatial;
+        // ...and before it, the output moved by little more than a converged still picture's does
+        // (about 3.3/255 for the fine detail, 1/255 for the soft surfaces).
+        EXPECT_LT(255.0 * flicker, 3.6) << c.what;
+    }
 }
 
 // Frames of a moving scene through a context of their own and, for the

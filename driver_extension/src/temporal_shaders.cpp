@@ -60,6 +60,10 @@ SamplerState linearClamp : register(s0);
                            dot((c), float3(-0.25, 0.5, -0.25)))
 #define FROM_YCOCG(q) max(float3((q).x + (q).y - (q).z, (q).x + (q).z, (q).x - (q).y - (q).z), float3(0.0, 0.0, 0.0))
 #define UNTONEMAP(c) ((c) / max(1.0 - TONE_KNEE * max((c).r, max((c).g, (c).b)), 0.001))
+// The tonemap only scales a colour (by its largest channel), and YCoCg is
+// linear: a colour goes in and out of the tonemap without leaving YCoCg,
+// given its largest RGB channel.
+#define YCOCG_MAX(q) max((q).x + max(max((q).y - (q).z, (q).z), -(q).y - (q).z), 0.0)
 // Luma step (tonemapped) that makes a thin feature, and how long (frames) a
 // lock outlives the last frame that sampled its feature.
 #define THIN_STEP 0.04
@@ -243,8 +247,7 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         sum += w * ycc; \
         wsum += w; \
         bilinear += bw * ycc; \
-        float3 lin = FROM_YCOCG(ycc); \
-        bilinearLight += bw * UNTONEMAP(lin); \
+        bilinearLight += (bw / max(1.0 - TONE_KNEE * YCOCG_MAX(ycc), 0.001)) * ycc; \
     }
 
 struct AccumulateOut {
@@ -346,12 +349,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 hist = hc.rgb * (w12.x * w12.y) + hn * (w12.x * w0.y) + hw * (w0.x * w12.y) + he * (w3.x * w12.y)
         + hs * (w12.x * w3.y);
     hist = hist / (w12.x * w12.y + w12.x * w0.y + w0.x * w12.y + w3.x * w12.y + w12.x * w3.y);
-    {
-        float3 hrgb = FROM_YCOCG(hist);
-        hrgb = UNTONEMAP(hrgb) * exposureRatio;
-        hrgb = TONEMAP(hrgb);
-        hist = TO_YCOCG(hrgb);
-    }
+    // Out of the tonemap, times the ratio, back in: one scale.
+    hist = hist * (exposureRatio / (1.0 + TONE_KNEE * (exposureRatio - 1.0) * YCOCG_MAX(hist)));
 
     float3 boxCenter = 0.5 * (boxMax + boxMin);
     float3 boxExtent = 0.5 * (boxMax - boxMin) + 0.0001;
@@ -381,8 +380,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // and gives way to the samples as the history grows.
     float trust = saturate(historyWeight);
     // The stand-in is blended in linear light, as a plain resize of the frame is.
-    float3 standIn = TONEMAP(bilinearLight);
-    standIn = TO_YCOCG(standIn);
+    float3 standIn = bilinearLight / (1.0 + TONE_KNEE * YCOCG_MAX(bilinearLight));
     current = lerp(standIn, current, trust);
     frameWeight = max(frameWeight, 1.0 - trust);
     float accumulated = historyWeight + frameWeight;

@@ -124,6 +124,22 @@ struct PrepareOut {
         } \
     }
 
+// A corner of the 3x3 counts for the colour box only: the nearest depth is
+// looked for on the cross (an object's corner that only a diagonal
+// neighbour shows moves a pixel's history little, and four fewer fetches
+// per input pixel).
+#define CORNER(OX, OY) \
+    { \
+        int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
+        float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
+        c = TONEMAP(c); \
+        float3 ycc = TO_YCOCG(c); \
+        m1 += ycc; \
+        m2 += ycc * ycc; \
+        mn = min(mn, ycc); \
+        mx = max(mx, ycc); \
+    }
+
 #define AREA_LONGEST(FX, FY) \
     { \
         int2 op = clamp(int2((float2(p) + float2(FX, FY)) * jitterScale.zw), int2(0, 0), olast); \
@@ -156,10 +172,9 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float lr = 0.0;
     float lu = 0.0;
     float ld = 0.0;
-    float unused = 0.0;
-    NEIGHBOUR(-1, -1, unused, unused) NEIGHBOUR(0, -1, du, lu) NEIGHBOUR(1, -1, unused, unused)
+    CORNER(-1, -1) NEIGHBOUR(0, -1, du, lu) CORNER(1, -1)
     NEIGHBOUR(-1, 0, dl, ll) NEIGHBOUR(1, 0, dr, lr)
-    NEIGHBOUR(-1, 1, unused, unused) NEIGHBOUR(0, 1, dd, ld) NEIGHBOUR(1, 1, unused, unused)
+    CORNER(-1, 1) NEIGHBOUR(0, 1, dd, ld) CORNER(1, 1)
     PrepareOut o;
     float3 mean = m1 / 9.0;
     float3 sigma = pow(max(m2 / 9.0 - mean * mean, float3(0.0, 0.0, 0.0)) + 0.00000001, 0.5);

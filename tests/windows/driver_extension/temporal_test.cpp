@@ -154,6 +154,24 @@ TEST_F(Temporal, ResetHistoryAndInitStartAfresh)
     }
 }
 
+// The shaders are made for the kind of motion vectors Init is told of: a
+// context made for output-resolution vectors and initialised again for
+// input-resolution ones and depth upscales as a context made for those alone.
+TEST_F(Temporal, InitAgainWithOtherVectorsMakesTheirShaders)
+{
+    quality::VorxContext again(library_, device_.Get());
+    ASSERT_TRUE(again.Ready());
+    ASSERT_EQ(again.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE, VORX_INIT_FLAG_HIGH_RES_MV), 0);
+    ASSERT_EQ(again.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+    quality::OutputTexture againOutput;
+    ASSERT_TRUE(againOutput.Create(device_.Get(), kOutW, kOutH));
+    for (int frame = 0; frame < 6; ++frame) {
+        const scene::Picture alone = Frame(frame, frame == 0);
+        const scene::Picture reinitialised = Frame(frame, frame == 0, 1.0f, &again, &againOutput);
+        EXPECT_EQ(MaxDifference(alone, reinitialised), 0) << "frame " << frame;
+    }
+}
+
 TEST_F(Temporal, DisoccludedRegionDoesNotGhost)
 {
     // Only the disc moves, fast: what it uncovers was behind it a moment ago.

@@ -77,7 +77,7 @@ protected:
         exec.pVelocityTexture = input_.motion.Get();
         exec.pDepthTexture = input_.depth.Get();
         exec.pOutputTexture = output;
-        exec.exposureScale = 1.0f;
+        exec.exposureScale = exposure_;
         return exec;
     }
 
@@ -92,6 +92,7 @@ protected:
     scene::SceneOptions scene_;
     scene::InputFrame lastInput_;
     float lastJitter_[2] = {};
+    float exposure_ = 1.0f;
     // Changes the colours the game rendered, where they stand; null: none.
     std::function<void(scene::InputFrame&)> recolour_;
 };
@@ -331,6 +332,33 @@ TEST_F(Temporal, BrightnessChangeInPlaceIsFollowedWhileStillDetailHolds)
         // (about 3.3/255 for the fine detail, 1/255 for the soft surfaces).
         EXPECT_LT(255.0 * flicker, 3.6) << c.what;
     }
+}
+
+// The eye adapts: the exposure falls to a quarter while the scene stays as
+// it was. The history, blended at the old exposure (which the locks' texture
+// carries to the next frame), is brought to the new one, so the picture (in
+// the scene's own units) does not jump or pump.
+TEST_F(Temporal, ExposureChangeLeavesTheStillPictureAsItWas)
+{
+    scene_.moving = false;
+    const int change = 16;
+    scene::Picture previous;
+    double settledChange = 0.0, worstAfter = 0.0;
+    for (int frame = 0; frame < change + 4; ++frame) {
+        exposure_ = frame < change ? 1.0f : 0.25f;
+        scene::Picture picture = Frame(frame, frame == 0);
+        if (frame >= 8) {
+            const double moved = scene::MeanAbsoluteError(picture, previous);
+            if (frame < change) settledChange = std::max(settledChange, moved);
+            else worstAfter = std::max(worstAfter, moved);
+        }
+        previous = std::move(picture);
+    }
+    // The frames right after move about twice as much as settled ones (the
+    // tonemap's knee and the colour box see other numbers); a history taken
+    // at the old exposure would jump by half the picture's brightness.
+    EXPECT_LT(worstAfter, 3.0 * settledChange)
+        << 255.0 * worstAfter << "/255 after the change, " << 255.0 * settledChange << "/255 before";
 }
 
 // Frames of a moving scene through a context of their own and, for the

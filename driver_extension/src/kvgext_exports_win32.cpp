@@ -290,7 +290,8 @@ KVGEXT_EXPORT vorx_result_t _KRVA_D3D11_VorxInit(KrvaExtensionContext* ext, krva
         }
         // The shaders are made now, never on the first frame.
         std::string error;
-        if (ctx->upscaler->Prepare(error) != kvgext::Outcome::ok) {
+        if (ctx->upscaler->Prepare((pInitParams->initFlags & VORX_INIT_FLAG_HIGH_RES_MV) != 0, error) !=
+            kvgext::Outcome::ok) {
             Log(*ctx, VORX_LOGGING_LEVEL_ERROR, "kvgext64: %s", error.c_str());
             return VORX_RESULT_ERROR_UNEXPECTED;
         }

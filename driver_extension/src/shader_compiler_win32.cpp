@@ -9,7 +9,8 @@
 namespace kvgext {
 
 CompileResult CompileShader(const char* source, const char* name, const char* entry, const char* target,
-                            Microsoft::WRL::ComPtr<ID3DBlob>& code, std::string& error)
+                            Microsoft::WRL::ComPtr<ID3DBlob>& code, std::string& error,
+                            const D3D_SHADER_MACRO* defines)
 {
     // Found once and kept (the library stays loaded); while it is missing it is
     // looked for again on each call, so that one installed later is used.
@@ -27,7 +28,7 @@ CompileResult CompileShader(const char* source, const char* name, const char* en
         return CompileResult::no_compiler;
     }
     Microsoft::WRL::ComPtr<ID3DBlob> messages;
-    if (FAILED(compile(source, std::strlen(source), name, nullptr, nullptr, entry, target,
+    if (FAILED(compile(source, std::strlen(source), name, defines, nullptr, entry, target,
                        D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &code, &messages))) {
         error = std::string("shader ") + entry + " does not compile";
         if (messages) {

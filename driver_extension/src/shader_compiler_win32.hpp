@@ -11,7 +11,9 @@ namespace kvgext {
 
 enum class CompileResult { ok, no_compiler, rejected };
 
+// `defines`: null, or macros ended by a {nullptr, nullptr} entry.
 CompileResult CompileShader(const char* source, const char* name, const char* entry, const char* target,
-                            Microsoft::WRL::ComPtr<ID3DBlob>& code, std::string& error);
+                            Microsoft::WRL::ComPtr<ID3DBlob>& code, std::string& error,
+                            const D3D_SHADER_MACRO* defines = nullptr);
 
 } // namespace kvgext

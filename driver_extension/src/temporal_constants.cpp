@@ -58,6 +58,8 @@ FrameConstants MakeFrameConstants(const FrameDescription& f, const Tuning& tunin
     c.tuning0[3] = f.historyValid && previous && f.highResMotionVectors ? 1.0f : 0.0f;
     c.tuning1[0] = tuning.clipSigmas;
     c.tuning1[1] = f.sharpness;
+    c.tuning1[2] = tuning.changeRangeShare;
+    c.tuning1[3] = tuning.changeLeast;
     c.depthRule[0] = f.reversedDepth ? 1.0f : 0.0f;
     c.depthRule[1] = tuning.depthTolerance;
     c.depthRule[2] = tuning.depthSlopes;

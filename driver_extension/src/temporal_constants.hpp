@@ -40,7 +40,7 @@ struct FrameDescription {
     bool responsiveMask = false;
     bool historyValid = false;
     bool reversedDepth = false;    // 1 near, 0 far
-    bool previousExposureKnown = false; // the previous frame's prepare pass left its exposure
+    bool previousExposureKnown = false; // the previous frame left its exposure (with the locks)
     float sharpness = 0.5f; // 0 none .. 1 strongest
 };
 
@@ -53,6 +53,11 @@ struct Tuning {
     float depthTolerance = 0.02f;
     float depthSlopes = 4.0f;
     float clipSigmas = 1.5f;
+    // A surface changed its brightness where its 3x3 mean luma (tonemapped)
+    // moved by more than this share of the neighbourhood's luma range plus
+    // this least step; by twice that its history is gone.
+    float changeRangeShare = 0.5f;
+    float changeLeast = 0.04f;
 };
 
 FrameConstants MakeFrameConstants(const FrameDescription& frame, const Tuning& tuning = {});

@@ -6,7 +6,10 @@ namespace kvgext {
 // no intrinsic beyond the plain arithmetic ones, and no loops: the run-time
 // compiler that ships with Wine 8 knows neither compute-shader semantics nor
 // user functions, nor exp, sqrt, frac, rcp, step, any or the ?: operator, and
-// its loops come out wrong.
+// its loops come out wrong. Nor does a branch spare any work on the GPU this
+// runs on most (llvmpipe runs both sides of every if): what one kind of input
+// does not need is left out when the shaders are compiled, by the macro
+// VECTORS_AT_OUTPUT (motion vectors at output resolution, no depth).
 //
 // Colours travel tonemapped (c / (1 + max(c)), after the exposure) and in
 // YCoCg between the accumulation and the output pass, so that the blend and
@@ -23,7 +26,8 @@ cbuffer Frame : register(b0)
     float4 switches;    // history valid; previous depth valid; exposure from texture; responsive mask given
     float4 tuning0;     // kernel sharpness (log2 units per square output pixel); 1 / expected frame weight;
                         // most history frames; previous vectors valid (output-resolution vectors)
-    float4 tuning1;     // clipping width in standard deviations; sharpening 0..1
+    float4 tuning1;     // clipping width in standard deviations; sharpening 0..1;
+                        // a change of the surface's brightness: share of the luma range, and least luma step
     float4 depthRule;   // 1 for reversed depth; disocclusion tolerance: of the inverse distance, in depth slopes;
                         // 1 when the previous frame's exposure is known
 };
@@ -42,6 +46,10 @@ Texture2D<float4> boxMaxTex : register(t10);
 Texture2D<float4> locksTex : register(t11);
 SamplerState linearClamp : register(s0);
 
+#ifndef VECTORS_AT_OUTPUT
+#define VECTORS_AT_OUTPUT 0
+#endif
+
 // A gentle knee: white keeps 94 % of its value, so that blends of ordinary
 // colours stay close to the linear averages the eye (and the truth) sees,
 // while HDR highlights (16 times white becomes 8) cannot outweigh a pixel's
@@ -52,10 +60,25 @@ SamplerState linearClamp : register(s0);
                            dot((c), float3(-0.25, 0.5, -0.25)))
 #define FROM_YCOCG(q) max(float3((q).x + (q).y - (q).z, (q).x + (q).z, (q).x - (q).y - (q).z), float3(0.0, 0.0, 0.0))
 #define UNTONEMAP(c) ((c) / max(1.0 - TONE_KNEE * max((c).r, max((c).g, (c).b)), 0.001))
+// The tonemap only scales a colour (by its largest channel), and YCoCg is
+// linear: a colour goes in and out of the tonemap without leaving YCoCg,
+// given its largest RGB channel.
+#define YCOCG_MAX(q) max((q).x + max(max((q).y - (q).z, (q).z), -(q).y - (q).z), 0.0)
 // Luma step (tonemapped) that makes a thin feature, and how long (frames) a
 // lock outlives the last frame that sampled its feature.
 #define THIN_STEP 0.04
 #define LOCK_FRAMES 32.0
+// Depth as nearness: smaller is nearer whatever the game's convention.
+#if VECTORS_AT_OUTPUT
+#define NEARNESS_AT(at) 0.0
+#else
+// (depthRule.x is 0, or 1 for reversed depth: then 1 - d.)
+#define NEARNESS_AT(at) abs(depthRule.x - depthTex.Load(int3(bases1.xy + (at), 0)).r)
+#endif
+// The 3x3 mean luma of a pixel (up to 16, tonemapped) and its luma range,
+// kept in one float for the next frame: the mean in 1/1024 steps, the range
+// (its square root, so that small ranges stay precise) in the fraction.
+#define PACK_MEAN_RANGE(m, r) (floor((m) * 1024.0) + 0.99 * pow(saturate((r) / 16.0) + 0.00000001, 0.5))
 #define EXPOSURE max(motion.z * lerp(1.0, exposureTex.Load(int3(0, 0, 0)).r, switches.z), 0.000001)
 
 float4 VSMain(uint id : SV_VertexID) : SV_Position
@@ -93,13 +116,28 @@ struct PrepareOut {
         mn = min(mn, ycc); \
         mx = max(mx, ycc); \
         LUMA = ycc.x; \
-        float d = depthTex.Load(int3(bases1.xy + q, 0)).r; \
-        d = lerp(d, 1.0 - d, depthRule.x); \
+        float d = NEARNESS_AT(q); \
         DEPTH = d; \
         if (d < best) { \
             best = d; \
             bestAt = q; \
         } \
+    }
+
+// A corner of the 3x3 counts for the colour box only: the nearest depth is
+// looked for on the cross (an object's corner that only a diagonal
+// neighbour shows moves a pixel's history little, and four fewer fetches
+// per input pixel).
+#define CORNER(OX, OY) \
+    { \
+        int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
+        float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
+        c = TONEMAP(c); \
+        float3 ycc = TO_YCOCG(c); \
+        m1 += ycc; \
+        m2 += ycc * ycc; \
+        mn = min(mn, ycc); \
+        mx = max(mx, ycc); \
     }
 
 #define AREA_LONGEST(FX, FY) \
@@ -123,8 +161,7 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float3 m2 = centerYcc * centerYcc;
     float3 mn = centerYcc;
     float3 mx = centerYcc;
-    float best = depthTex.Load(int3(bases1.xy + p, 0)).r;
-    best = lerp(best, 1.0 - best, depthRule.x);
+    float best = NEARNESS_AT(p);
     float centreDepth = best;
     int2 bestAt = p;
     float dl = 0.0;
@@ -135,26 +172,26 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float lr = 0.0;
     float lu = 0.0;
     float ld = 0.0;
-    float unused = 0.0;
-    NEIGHBOUR(-1, -1, unused, unused) NEIGHBOUR(0, -1, du, lu) NEIGHBOUR(1, -1, unused, unused)
+    CORNER(-1, -1) NEIGHBOUR(0, -1, du, lu) CORNER(1, -1)
     NEIGHBOUR(-1, 0, dl, ll) NEIGHBOUR(1, 0, dr, lr)
-    NEIGHBOUR(-1, 1, unused, unused) NEIGHBOUR(0, 1, dd, ld) NEIGHBOUR(1, 1, unused, unused)
+    CORNER(-1, 1) NEIGHBOUR(0, 1, dd, ld) CORNER(1, 1)
     PrepareOut o;
     float3 mean = m1 / 9.0;
     float3 sigma = pow(max(m2 / 9.0 - mean * mean, float3(0.0, 0.0, 0.0)) + 0.00000001, 0.5);
     // The depth's slope along the surface: on each axis the gentler side, so
     // that an edge beside the pixel does not count as slope.
     float slope = min(abs(dl - centreDepth), abs(dr - centreDepth)) + min(abs(du - centreDepth), abs(dd - centreDepth));
-    float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+#if VECTORS_AT_OUTPUT
     // Output-resolution vectors: the longest of four across this pixel's
     // area (what moves most there, as the nearest depth is in front), in
     // input pixels like the others; the next frame compares its own against it.
-    if (motion.w > 0.5) {
-        int2 olast = int2(sizes.zw) - 1;
-        float2 longMv = float2(0.0, 0.0);
-        AREA_LONGEST(0.25, 0.25) AREA_LONGEST(0.75, 0.25) AREA_LONGEST(0.25, 0.75) AREA_LONGEST(0.75, 0.75)
-        mv = longMv / jitterScale.zw;
-    }
+    int2 olast = int2(sizes.zw) - 1;
+    float2 longMv = float2(0.0, 0.0);
+    AREA_LONGEST(0.25, 0.25) AREA_LONGEST(0.75, 0.25) AREA_LONGEST(0.25, 0.75) AREA_LONGEST(0.75, 0.75)
+    float2 mv = longMv / jitterScale.zw;
+#else
+    float2 mv = velocityTex.Load(int3(bases0.zw + bestAt, 0)).xy * motion.xy;
+#endif
     // Where nothing moves the history is right by construction: a wider box
     // keeps converged sub-pixel detail that one jittered 3x3 does not show.
     float still = 1.0 - saturate(dot(mv, mv) * 4.0);
@@ -167,8 +204,30 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
     float ridgeY = max(min(cl - lu, cl - ld), min(lu - cl, ld - cl));
     float thin = saturate((max(ridgeX, ridgeY) - THIN_STEP) / THIN_STEP);
     float mask = saturate(maskTex.Load(int3(bases1.zw + p, 0)).r) * switches.w;
-    o.boxMax = float4(min(mx, mean + sigmas * sigma), mask);
-    o.motion = float4(mv, best, exposure);
+    // A change of the surface itself (a light, a screen, a material turning
+    // another colour), with the same depth and motion: the history of that
+    // surface is dropped as the responsive mask would drop it. The 3x3 mean
+    // luma, jitter-free enough, is compared with the previous frame's where
+    // this surface was; the jitter and sub-pixel detail move that mean by up
+    // to about a third of the luma range of either frame's neighbourhood, so
+    // only a change well beyond that counts (detailed ground that merely
+    // aliases keeps its history, and its flicker stays low).
+    float range = mx.x - mn.x;
+    int2 there = clamp(int2(floor((float2(p) + 0.5 + mv) * float2(bases2.zw) / sizes.xy)), int2(0, 0), bases2.zw - 1);
+    float before = prevDilatedTex.Load(int3(there, 0)).w;
+    float previousExposure = locksTex.Load(int3(0, 0, 0)).g;
+    float exposureChange = lerp(1.0, exposure / max(previousExposure, 0.000001), float(previousExposure > 0.0));
+    float beforeWhole = floor(before);
+    float beforeMean = (beforeWhole + 0.5) / 1024.0;
+    float beforeRoot = (before - beforeWhole) / 0.99;
+    // Brought to this frame's exposure (the mean's own tonemap undone as a luma's).
+    beforeMean = beforeMean / max(1.0 - TONE_KNEE * beforeMean, 0.001) * exposureChange;
+    beforeMean = beforeMean / (1.0 + TONE_KNEE * beforeMean);
+    float beforeRange = beforeRoot * beforeRoot * 16.0 * exposureChange;
+    float allowed = tuning1.z * max(range, beforeRange) + tuning1.w;
+    float changed = saturate((abs(mean.x - beforeMean) - allowed) / allowed) * switches.x;
+    o.boxMax = float4(min(mx, mean + sigmas * sigma), max(mask, changed));
+    o.motion = float4(mv, best, PACK_MEAN_RANGE(mean.x, range));
     // The thin-feature mark travels with the colour: the output pass reads
     // both for each of its four samples in one fetch.
     o.color = float4(centerYcc, thin);
@@ -203,8 +262,7 @@ PrepareOut PSPrepare(float4 pos : SV_Position)
         sum += w * ycc; \
         wsum += w; \
         bilinear += bw * ycc; \
-        float3 lin = FROM_YCOCG(ycc); \
-        bilinearLight += bw * UNTONEMAP(lin); \
+        bilinearLight += (bw / max(1.0 - TONE_KNEE * YCOCG_MAX(ycc), 0.001)) * ycc; \
     }
 
 struct AccumulateOut {
@@ -244,17 +302,19 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 boxMax = boxMaxMask.rgb;
     float4 dil = dilatedTex.Load(int3(kc, 0));
     float mask = boxMaxMask.a;
+#if VECTORS_AT_OUTPUT
+    // Output-resolution vectors carry no depth: an edge moves with the
+    // longest vector around it, which is the moving thing's.
     float2 highMv = velocityTex.Load(int3(bases0.zw + int2(center), 0)).xy * motion.xy;
     float2 longMv = highMv;
     float2 ownPrevPos = center + highMv;
-    // Output-resolution vectors carry no depth: an edge moves with the
-    // longest vector around it, which is the moving thing's.
-    if (motion.w > 0.5) {
-        int2 oc = int2(center);
-        int2 olast = int2(sizes.zw) - 1;
-        LONGEST(-1, 0) LONGEST(1, 0) LONGEST(0, -1) LONGEST(0, 1)
-    }
-    float2 mv = lerp(dil.xy * jitterScale.zw, longMv, motion.w);
+    int2 oc = int2(center);
+    int2 olast = int2(sizes.zw) - 1;
+    LONGEST(-1, 0) LONGEST(1, 0) LONGEST(0, -1) LONGEST(0, 1)
+    float2 mv = longMv;
+#else
+    float2 mv = dil.xy * jitterScale.zw;
+#endif
     float2 prevPos = center + mv;
     float inside = float(prevPos.x >= 0.0 && prevPos.y >= 0.0 && prevPos.x <= sizes.z && prevPos.y <= sizes.w);
 
@@ -266,20 +326,25 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     int2 prevLast = bases2.zw - 1;
     int2 jp = clamp(int2(floor(prevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
     float4 prevDil = prevDilatedTex.Load(int3(jp, 0));
-    float tolerance = depthRule.y * max(1.0 - dil.z, 0.0) + depthRule.z * boxMinSlope.a + 0.0000005;
-    float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
+#if VECTORS_AT_OUTPUT
     // Without depth, uncovered ground is where this pixel's own vector leads
     // to something that moved otherwise in the previous frame: the vectors
     // there disagree by more than a pixel's share of the motion.
-    if (tuning0.w > 0.5) {
-        int2 jo = clamp(int2(floor(ownPrevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
-        float2 prevOwn = prevDilatedTex.Load(int3(jo, 0)).xy * sizes.zw / float2(bases2.zw);
-        float2 gap = prevOwn - highMv;
-        float allowed = 0.75 + 0.125 * dot(highMv, highMv) / (abs(highMv.x) + abs(highMv.y) + 0.001);
-        disoccluded = max(disoccluded, float(dot(gap, gap) > allowed * allowed) * tuning0.w);
-    }
+    int2 jo = clamp(int2(floor(ownPrevPos * float2(bases2.zw) / sizes.zw)), int2(0, 0), prevLast);
+    float2 prevOwn = prevDilatedTex.Load(int3(jo, 0)).xy * sizes.zw / float2(bases2.zw);
+    float2 gap = prevOwn - highMv;
+    float allowed = 0.75 + 0.125 * dot(highMv, highMv) / (abs(highMv.x) + abs(highMv.y) + 0.001);
+    float disoccluded = float(dot(gap, gap) > allowed * allowed) * tuning0.w;
+#else
+    float tolerance = depthRule.y * max(1.0 - dil.z, 0.0) + depthRule.z * boxMinSlope.a + 0.0000005;
+    float disoccluded = float(prevDil.z < dil.z - tolerance) * switches.y;
+#endif
     // The history was blended at the previous frame's exposure.
-    float exposureRatio = lerp(1.0, dil.w / max(prevDil.w, 0.000001), depthRule.w * float(prevDil.w > 0.0));
+    // (The locks carry the exposure along: every texel holds the frame's.)
+    float2 prevLockExposure = locksTex.Load(int3(clamp(int2(floor(prevPos)), int2(0, 0), int2(sizes.zw) - 1), 0)).rg;
+    float exposureNow = EXPOSURE;
+    float exposureRatio = lerp(1.0, exposureNow / max(prevLockExposure.y, 0.000001),
+                               depthRule.w * float(prevLockExposure.y > 0.0));
 
     float2 tp1 = floor(prevPos - 0.5) + 0.5;
     float2 f = prevPos - tp1;
@@ -299,12 +364,8 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 hist = hc.rgb * (w12.x * w12.y) + hn * (w12.x * w0.y) + hw * (w0.x * w12.y) + he * (w3.x * w12.y)
         + hs * (w12.x * w3.y);
     hist = hist / (w12.x * w12.y + w12.x * w0.y + w0.x * w12.y + w3.x * w12.y + w12.x * w3.y);
-    {
-        float3 hrgb = FROM_YCOCG(hist);
-        hrgb = UNTONEMAP(hrgb) * exposureRatio;
-        hrgb = TONEMAP(hrgb);
-        hist = TO_YCOCG(hrgb);
-    }
+    // Out of the tonemap, times the ratio, back in: one scale.
+    hist = hist * (exposureRatio / (1.0 + TONE_KNEE * (exposureRatio - 1.0) * YCOCG_MAX(hist)));
 
     float3 boxCenter = 0.5 * (boxMax + boxMin);
     float3 boxExtent = 0.5 * (boxMax - boxMin) + 0.0001;
@@ -317,7 +378,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // history (uncovered ground, off the picture, the responsive mask).
     // The lock of the texel the pixel came from (never the strongest of
     // several: a lock must not spread frame by frame).
-    float prevLock = locksTex.Load(int3(clamp(int2(floor(prevPos)), int2(0, 0), int2(sizes.zw) - 1), 0)).r;
+    float prevLock = prevLockExposure.x;
     float historyThere = switches.x * inside * (1.0 - disoccluded) * (1.0 - mask);
     float lock = max((prevLock - 1.0 / LOCK_FRAMES) * historyThere, thinNear);
     lock = saturate(lock);
@@ -334,8 +395,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     // and gives way to the samples as the history grows.
     float trust = saturate(historyWeight);
     // The stand-in is blended in linear light, as a plain resize of the frame is.
-    float3 standIn = TONEMAP(bilinearLight);
-    standIn = TO_YCOCG(standIn);
+    float3 standIn = bilinearLight / (1.0 + TONE_KNEE * YCOCG_MAX(bilinearLight));
     current = lerp(standIn, current, trust);
     frameWeight = max(frameWeight, 1.0 - trust);
     float accumulated = historyWeight + frameWeight;
@@ -343,7 +403,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 result = lerp(hist, current, share);
     AccumulateOut o;
     o.history = float4(result, accumulated);
-    o.locks = float4(lock, 0.0, 0.0, 0.0);
+    o.locks = float4(lock, exposureNow, 0.0, 0.0);
 
     // Output: a light contrast-adaptive sharpening, its neighbours the history
     // filter's four outer taps (clipped like the history, and only as far as
@@ -359,7 +419,7 @@ AccumulateOut PSAccumulate(float4 pos : SV_Position)
     float3 y = (result + lobe * (hn + hs + he + hw)) / (1.0 + 4.0 * lobe);
     float3 rgb = FROM_YCOCG(y);
     rgb = UNTONEMAP(rgb);
-    o.output = float4(rgb / EXPOSURE, 1.0);
+    o.output = float4(rgb / exposureNow, 1.0);
     return o;
 }
 

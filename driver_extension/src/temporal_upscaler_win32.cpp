@@ -21,12 +21,16 @@ struct ShaderCode {
     ComPtr<ID3DBlob> vs, prepare, accumulate;
 };
 
-const ShaderCode& TemporalShaderCode()
+// One set per kind of motion vectors: each leaves out what the other needs.
+const ShaderCode& TemporalShaderCode(bool vectorsAtOutput)
 {
     static std::mutex lock;
-    static ShaderCode code;
-    static bool done = false;
+    static ShaderCode codes[2];
+    static bool made[2] = {};
+    const D3D_SHADER_MACRO defines[] = {{"VECTORS_AT_OUTPUT", vectorsAtOutput ? "1" : "0"}, {nullptr, nullptr}};
     std::lock_guard<std::mutex> guard(lock);
+    ShaderCode& code = codes[vectorsAtOutput ? 1 : 0];
+    bool& done = made[vectorsAtOutput ? 1 : 0];
     if (!done) {
         const struct {
             const char* entry;
@@ -37,7 +41,7 @@ const ShaderCode& TemporalShaderCode()
                      {"PSAccumulate", "ps_4_0", &code.accumulate}};
         for (const auto& part : parts) {
             code.result = CompileShader(kTemporalShaderSource, "kvgext_temporal", part.entry, part.target,
-                                        *part.blob, code.error);
+                                        *part.blob, code.error, defines);
             if (code.result != CompileResult::ok) break;
         }
         // A missing compiler is looked for again next time (it may be installed
@@ -54,10 +58,10 @@ D3D11_VIEWPORT Viewport(float x, float y, std::uint32_t width, std::uint32_t hei
 
 } // namespace
 
-Outcome TemporalUpscaler::Prepare(std::string& error)
+Outcome TemporalUpscaler::Prepare(bool vectorsAtOutput, std::string& error)
 {
-    if (accumulateShader_) return Outcome::ok;
-    const ShaderCode& code = TemporalShaderCode();
+    if (accumulateShader_ && vectorsAtOutput == vectorsAtOutput_) return Outcome::ok;
+    const ShaderCode& code = TemporalShaderCode(vectorsAtOutput);
     if (code.result != CompileResult::ok) {
         error = code.error;
         return Outcome::failed;
@@ -79,15 +83,27 @@ Outcome TemporalUpscaler::Prepare(std::string& error)
     auto create = [&](ID3DBlob* blob, ComPtr<ID3D11PixelShader>& shader) {
         return SUCCEEDED(device_->CreatePixelShader(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr, &shader));
     };
+    // Made aside first: a context whose new Init fails keeps what it had.
+    ComPtr<ID3D11VertexShader> vertexShader;
+    ComPtr<ID3D11PixelShader> prepareShader, accumulateShader;
+    ComPtr<ID3D11Buffer> constants;
+    ComPtr<ID3D11RasterizerState> rasterizer;
+    ComPtr<ID3D11SamplerState> sampler;
     if (FAILED(device_->CreateVertexShader(code.vs->GetBufferPointer(), code.vs->GetBufferSize(), nullptr,
-                                           &vertexShader_)) ||
-        !create(code.prepare.Get(), prepareShader_) || FAILED(device_->CreateBuffer(&cb, nullptr, &constants_)) ||
-        FAILED(device_->CreateRasterizerState(&rs, &rasterizer_)) ||
-        FAILED(device_->CreateSamplerState(&ss, &sampler_)) || !create(code.accumulate.Get(), accumulateShader_)) {
-        accumulateShader_.Reset();
+                                           &vertexShader)) ||
+        !create(code.prepare.Get(), prepareShader) || FAILED(device_->CreateBuffer(&cb, nullptr, &constants)) ||
+        FAILED(device_->CreateRasterizerState(&rs, &rasterizer)) || FAILED(device_->CreateSamplerState(&ss, &sampler)) ||
+        !create(code.accumulate.Get(), accumulateShader)) {
         error = "the upscaling shaders cannot be created on this device";
         return Outcome::failed;
     }
+    vertexShader_ = vertexShader;
+    prepareShader_ = prepareShader;
+    accumulateShader_ = accumulateShader;
+    constants_ = constants;
+    rasterizer_ = rasterizer;
+    sampler_ = sampler;
+    vectorsAtOutput_ = vectorsAtOutput;
     return Outcome::ok;
 }
 
@@ -119,8 +135,8 @@ Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, st
         historyWidth_ = historyHeight_ = 0;
         if (!MakeTarget(history_[0], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
             !MakeTarget(history_[1], outW, outH, DXGI_FORMAT_R16G16B16A16_FLOAT) ||
-            !MakeTarget(locks_[0], outW, outH, DXGI_FORMAT_R16_FLOAT) ||
-            !MakeTarget(locks_[1], outW, outH, DXGI_FORMAT_R16_FLOAT)) {
+            !MakeTarget(locks_[0], outW, outH, DXGI_FORMAT_R32G32_FLOAT) ||
+            !MakeTarget(locks_[1], outW, outH, DXGI_FORMAT_R32G32_FLOAT)) {
             history_[0] = history_[1] = locks_[0] = locks_[1] = {};
             error = "no room for the history textures";
             return Outcome::failed;
@@ -164,7 +180,7 @@ Outcome TemporalUpscaler::EnsureTargets(std::uint32_t inW, std::uint32_t inH, st
 
 Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, std::string& error)
 {
-    Outcome outcome = Prepare(error);
+    Outcome outcome = Prepare(frame.highResMotionVectors, error);
     if (outcome != Outcome::ok) return outcome;
     outcome = EnsureTargets(frame.inputWidth, frame.inputHeight, frame.outputWidth, frame.outputHeight, error);
     if (outcome != Outcome::ok) return outcome;
@@ -205,7 +221,8 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
     frame.historyValid = historyValid_;
     frame.exposureFromTexture = exposure != nullptr;
     frame.responsiveMask = mask != nullptr;
-    frame.previousExposureKnown = previousDilatedValid_;
+    // The locks carry the exposure, and are cleared with the history.
+    frame.previousExposureKnown = historyValid_;
     if (previousDilatedValid_) {
         frame.previousInputWidth = previousInputWidth_;
         frame.previousInputHeight = previousInputHeight_;
@@ -232,8 +249,13 @@ Outcome TemporalUpscaler::Run(const TemporalInputs& in, FrameDescription frame, 
         ID3D11RenderTargetView* prepareTargets[] = {prepared_.write.Get(), boxMin_.write.Get(), boxMax_.write.Get(),
                                                     dilated_[next].write.Get()};
         context->OMSetRenderTargets(4, prepareTargets, nullptr);
-        ID3D11ShaderResourceView* inputs[] = {color.Get(), velocity.Get(), depth.Get(), exposure.Get(), mask.Get()};
-        context->PSSetShaderResources(0, 5, inputs);
+        // The previous frame's mean luma, and its exposure (kept with the locks),
+        // show where a surface changed its brightness.
+        ID3D11ShaderResourceView* inputs[] = {color.Get(),   velocity.Get(), depth.Get(), exposure.Get(),
+                                              mask.Get(),    nullptr,        dilated_[previous].read.Get(),
+                                              nullptr,       nullptr,        nullptr,
+                                              nullptr,       locks_[previous].read.Get()};
+        context->PSSetShaderResources(0, SavedPipeline::kShaderResources, inputs);
         const D3D11_VIEWPORT inputVp = Viewport(0, 0, frame.inputWidth, frame.inputHeight);
         context->RSSetViewports(1, &inputVp);
         context->PSSetShader(prepareShader_.Get(), nullptr, 0);

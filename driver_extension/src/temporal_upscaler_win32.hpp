@@ -3,14 +3,17 @@
 // Each frame runs two full-screen pixel-shader passes:
 //   1. prepare (input resolution): each pixel's colour after the exposure and a
 //      reversible tonemap, in YCoCg; the colour box of its 3x3 neighbourhood;
-//      the motion vector of the nearest surface around it and that depth;
-//   2. accumulate and output (output resolution, two targets): this frame's
+//      the motion vector of the nearest surface around it and that depth; its
+//      3x3 mean luma, against the previous frame's there (a surface that
+//      changed its brightness loses its history);
+//   2. accumulate and output (output resolution, three targets): this frame's
 //      jittered samples, weighted by their distance to each output pixel,
 //      blended with the history reprojected along the motion vectors
 //      (Catmull-Rom), clipped to the colour box, dropped where the depth shows
 //      a disocclusion or the responsive mask asks for it, into the new history;
 //      and the same, lightly sharpened with the history filter's outer taps,
-//      out of YCoCg, the tonemap and the exposure, into the game's texture.
+//      out of YCoCg, the tonemap and the exposure, into the game's texture;
+//      and the locks of thin features, with the frame's exposure.
 // History lives at output resolution in two textures used in turn; it is
 // cleared when the game resets it, on Init and when the output size changes.
 #pragma once
@@ -42,9 +45,10 @@ class TemporalUpscaler {
 public:
     explicit TemporalUpscaler(ID3D11Device* device) : device_(device) {}
 
-    // Compiles the shaders (once per process) and makes this device's objects
-    // of them: done at Init, so that the first frame does not wait for it.
-    Outcome Prepare(std::string& error);
+    // Compiles the shaders (once per process and kind of motion vectors) and
+    // makes this device's objects of them: done at Init, so that the first
+    // frame does not wait for it.
+    Outcome Prepare(bool vectorsAtOutput, std::string& error);
 
     // The next frame starts from this frame's samples alone.
     void ResetHistory() { historyValid_ = false; }
@@ -71,9 +75,10 @@ private:
     Microsoft::WRL::ComPtr<ID3D11Buffer> constants_;
     Microsoft::WRL::ComPtr<ID3D11RasterizerState> rasterizer_;
     Microsoft::WRL::ComPtr<ID3D11SamplerState> sampler_;
+    bool vectorsAtOutput_ = false; // the kind of motion vectors the shaders were made for
     Target history_[2];
-    Target locks_[2]; // output resolution, used in turn with the history: locks of thin features
-    Target dilated_[2]; // nearest-depth motion vector, depth, mask: this frame's and the previous
+    Target locks_[2]; // output resolution, used in turn with the history: locks of thin features, and the exposure
+    Target dilated_[2]; // nearest-depth motion vector, depth, 3x3 mean luma and range: this frame's and the previous
     Target prepared_, boxMin_, boxMax_;
     int current_ = 0;
     bool historyValid_ = false;

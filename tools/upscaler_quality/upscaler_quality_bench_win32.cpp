@@ -161,11 +161,20 @@ struct Run {
     bool hdr = false;           // float colour, brightness and exposure changing
     bool sharesMainTruth = true; // same pictures as the main scene (depth runs too)
     std::unique_ptr<quality::VorxContext> ours, yardstick;
+    // Contexts that only time the same frames, each several times in turn
+    // with the other library's (their pictures are not looked at): the
+    // shaders' cost does not depend on the picture, and the ratio of times
+    // taken a moment apart holds when other work on the machine comes and goes.
+    std::unique_ptr<quality::VorxContext> oursTimed, yardstickTimed;
+    quality::OutputTexture timedOutput;
     quality::FrameTextures input;
     quality::OutputTexture outputs[kMethods];
     std::unique_ptr<baseline::SpatialUpscaler> bilinear, bicubic;
     PlainAccumulation accumulation;
     int jitterPhases = 0;
+    // Our GPU time over the library before's, frame by frame, from the timing
+    // contexts: the median holds when other work slows some frames.
+    std::vector<double> gpuRatios;
     Score scores[kMethods];
     scene::Picture last[kMethods];
 };
@@ -331,16 +340,22 @@ int main(int argc, char** argv)
     for (auto& run : runs) {
         run->ours = std::make_unique<quality::VorxContext>(library, device.Get());
         run->yardstick = std::make_unique<quality::VorxContext>(before, device.Get());
-        if (!run->ours->Ready() || !run->yardstick->Ready() ||
-            run->ours->Init(options.width, options.height, run->preset, run->flags, run->legacy) != 0 ||
-            run->yardstick->Init(options.width, options.height, run->preset, run->flags, run->legacy) != 0) {
-            std::fprintf(stderr, "the driver library refused a context\n");
-            return 3;
+        run->oursTimed = std::make_unique<quality::VorxContext>(library, device.Get());
+        run->yardstickTimed = std::make_unique<quality::VorxContext>(before, device.Get());
+        for (quality::VorxContext* c : {run->ours.get(), run->yardstick.get(), run->oursTimed.get(),
+                                        run->yardstickTimed.get()}) {
+            if (!c->Ready() || c->Init(options.width, options.height, run->preset, run->flags, run->legacy) != 0) {
+                std::fprintf(stderr, "the driver library refused a context\n");
+                return 3;
+            }
         }
         const vorx_2d_t in = run->ours->InputSize();
         const float ratio = static_cast<float>(options.width) / static_cast<float>(in.x);
         run->jitterPhases = static_cast<int>(8.0f * ratio * ratio + 0.5f);
-        if (!run->input.Create(device.Get(), in.x, in.y, run->hdr)) return 3;
+        if (!run->input.Create(device.Get(), in.x, in.y, run->hdr) ||
+            !run->timedOutput.Create(device.Get(), options.width, options.height, run->hdr)) {
+            return 3;
+        }
         for (auto& out : run->outputs) {
             if (!out.Create(device.Get(), options.width, options.height, run->hdr)) return 3;
         }
@@ -425,6 +440,21 @@ int main(int argc, char** argv)
                 }
                 run.last[m] = std::move(pictures[m]);
             }
+            if (scored) {
+                // Ours, the library before, the library before, ours: a steady
+                // change of the machine's load weighs on both alike.
+                exec.pOutputTexture = run.timedOutput.texture.Get();
+                double times[2] = {0.0, 0.0};
+                bool timed = true;
+                for (int turn : {0, 1, 1, 0}) {
+                    quality::VorxContext& c = turn == 0 ? *run.oursTimed : *run.yardstickTimed;
+                    vorx_result_t result = 0;
+                    const double t = quality::GpuMilliseconds(device.Get(), [&] { result = c.Execute(exec); });
+                    timed = timed && result == 0 && t > 0.0;
+                    times[turn] += t;
+                }
+                if (timed) run.gpuRatios.push_back(times[0] / times[1]);
+            }
             if (!options.dump.empty() && frame + 1 == options.frames) {
                 const std::string prefix = options.dump + "/" + run.name + "_";
                 WritePpm(prefix + "truth.ppm", truth);
@@ -449,6 +479,18 @@ int main(int argc, char** argv)
                         s.disc.Value(), s.uncovered.Value(), s.flicker.Value());
         }
     }
+    auto medianRatio = [](const Run& run) {
+        std::vector<double> r = run.gpuRatios;
+        if (r.empty()) return -1.0;
+        std::nth_element(r.begin(), r.begin() + r.size() / 2, r.end());
+        return r[r.size() / 2];
+    };
+    std::printf("\nGPU time over the library before (median of the frames' ratios, each frame timed in turns on "
+                "contexts of their own):");
+    for (const auto& run : runs) {
+        if (!run->gpuRatios.empty()) std::printf(" %s %.2fx;", run->name.c_str(), medianRatio(*run));
+    }
+    std::printf("\n");
     // The goals, at 2x (Balanced).
     const Run& two = *runs[1];
     const Score* sc = two.scores;
@@ -457,13 +499,13 @@ int main(int argc, char** argv)
                 "first frame over bilinear %+.2f dB (goal >= 0); moving object over bilinear %+.2f dB, uncovered "
                 "%+.2f dB (goal >= -0.2); still-scene flicker %.2f/255 (goal <= 2.5; before: %.2f); hyperbolic %+.2f dB "
                 "and reversed %+.2f dB against the plain run (goal within 0.3); GPU time over the library before "
-                "%.2fx (goal <= 1.25x)\n",
+                "%.2fx (goal <= 1.25x; %.2fx from the means of the table)\n",
                 sc[kOurs].psnr.Value() - sc[kBicubic].psnr.Value(), sc[kOurs].psnr.Value() - sc[kAccumulation].psnr.Value(),
                 sc[kOurs].firstFrame - sc[kBilinear].firstFrame, sc[kOurs].disc.Value() - sc[kBilinear].disc.Value(),
                 sc[kOurs].uncovered.Value() - sc[kBilinear].uncovered.Value(), stillRun.scores[kOurs].flicker.Value(),
                 stillRun.scores[kYardstick].flicker.Value(),
                 runs[mainRuns + 1]->scores[kOurs].psnr.Value() - sc[kOurs].psnr.Value(),
                 runs[mainRuns + 2]->scores[kOurs].psnr.Value() - sc[kOurs].psnr.Value(),
-                sc[kOurs].gpuMs.Value() / sc[kYardstick].gpuMs.Value());
+                medianRatio(two), sc[kOurs].gpuMs.Value() / sc[kYardstick].gpuMs.Value());
     return 0;
 }

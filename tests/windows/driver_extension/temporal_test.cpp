@@ -58,6 +58,7 @@ protected:
         const scene::Pose now = scene::PoseAt(scene_, frame);
         const scene::Pose previous = scene::PoseAt(scene_, frame > 0 ? frame - 1 : 0);
         lastInput_ = scene::RenderInput(scene_, now, previous, in.x, in.y, jx, jy);
+        if (recolour_) recolour_(lastInput_);
         lastJitter_[0] = jx;
         lastJitter_[1] = jy;
         input_.Upload(context_.Get(), lastInput_);
@@ -76,7 +77,7 @@ protected:
         exec.pVelocityTexture = input_.motion.Get();
         exec.pDepthTexture = input_.depth.Get();
         exec.pOutputTexture = output;
-        exec.exposureScale = 1.0f;
+        exec.exposureScale = exposure_;
         return exec;
     }
 
@@ -91,6 +92,9 @@ protected:
     scene::SceneOptions scene_;
     scene::InputFrame lastInput_;
     float lastJitter_[2] = {};
+    float exposure_ = 1.0f;
+    // Changes the colours the game rendered, where they stand; null: none.
+    std::function<void(scene::InputFrame&)> recolour_;
 };
 
 int MaxDifference(const scene::Picture& a, const scene::Picture& b)
@@ -148,6 +152,24 @@ TEST_F(Temporal, ResetHistoryAndInitStartAfresh)
         } else {
             EXPECT_LE(MaxDifference(cut, alone), 1) << static_cast<int>(drop);
         }
+    }
+}
+
+// The shaders are made for the kind of motion vectors Init is told of: a
+// context made for output-resolution vectors and initialised again for
+// input-resolution ones and depth upscales as a context made for those alone.
+TEST_F(Temporal, InitAgainWithOtherVectorsMakesTheirShaders)
+{
+    quality::VorxContext again(library_, device_.Get());
+    ASSERT_TRUE(again.Ready());
+    ASSERT_EQ(again.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE, VORX_INIT_FLAG_HIGH_RES_MV), 0);
+    ASSERT_EQ(again.Init(kOutW, kOutH, VORX_QUALITY_SETTING_PERFORMANCE), 0);
+    quality::OutputTexture againOutput;
+    ASSERT_TRUE(againOutput.Create(device_.Get(), kOutW, kOutH));
+    for (int frame = 0; frame < 6; ++frame) {
+        const scene::Picture alone = Frame(frame, frame == 0);
+        const scene::Picture reinitialised = Frame(frame, frame == 0, 1.0f, &again, &againOutput);
+        EXPECT_EQ(MaxDifference(alone, reinitialised), 0) << "frame " << frame;
     }
 }
 
@@ -245,6 +267,98 @@ TEST_F(Temporal, ThinFeaturesAreLockedIntoTheHistory)
     }
     EXPECT_LT(ours, 0.45 * spatial) << ours << " against the resize's " << spatial << " over " << thin.size()
                                     << " pixels";
+}
+
+// A surface that changes its colour where it stands (a shadow falls on it, a
+// light goes down; its depth and motion stay as they were) is followed within
+// a few frames instead of lingering in the history (a still pixel keeps 24
+// frames of it, and a locked one is not clipped), while a still picture of
+// fine detail, whose jittered samples change every frame, keeps as steady as
+// ever.
+TEST_F(Temporal, BrightnessChangeInPlaceIsFollowedWhileStillDetailHolds)
+{
+    scene_.moving = false;
+    scene_.disc = false;
+    const int change = 24;
+    // Every colour of the input and of the truth alike: a + contrast * (c - 0.5).
+    struct Light {
+        float level, contrast;
+    };
+    auto lit = [](Light light, float c) { return light.level + light.contrast * (c - 0.5f); };
+    const struct Case {
+        const char* what;
+        Light before, after;
+    } cases[] = {{"still detail, unchanged", {0.5f, 1.0f}, {0.5f, 1.0f}},
+                 {"a soft surface darkening", {0.55f, 0.25f}, {0.2f, 0.25f}},
+                 {"a soft surface brightening", {0.2f, 0.25f}, {0.55f, 0.25f}}};
+    baseline::SpatialUpscaler bilinear(device_.Get(), baseline::Filter::bilinear);
+    quality::OutputTexture bilinearOut;
+    ASSERT_TRUE(bilinearOut.Create(device_.Get(), kOutW, kOutH));
+    for (const Case& c : cases) {
+        Light light = c.before;
+        recolour_ = [&](scene::InputFrame& in) {
+            for (std::size_t i = 0; i < in.rgba.size(); ++i) {
+                if (i % 4 == 3) continue;
+                const float v = lit(light, in.rgba[i] / 255.0f);
+                in.rgba[i] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        };
+        auto truth = [&] {
+            scene::Picture t = Truth(0);
+            for (float& v : t.rgb) v = std::clamp(lit(light, v), 0.0f, 1.0f);
+            return t;
+        };
+        scene::Picture previous;
+        double flicker = 0.0;
+        for (int frame = 0; frame < change; ++frame) {
+            scene::Picture picture = Frame(frame, frame == 0);
+            if (frame >= 12) flicker += scene::MeanAbsoluteError(picture, previous) / (change - 12);
+            previous = std::move(picture);
+        }
+        light = c.after;
+        const scene::Picture after = truth();
+        double ours = 0.0, spatial = 0.0;
+        for (int frame = change; frame < change + 3; ++frame) {
+            ours = scene::MeanAbsoluteError(Frame(frame), after);
+            std::string error;
+            ASSERT_TRUE(bilinear.Run(input_.colorView.Get(), input_.InputWidth(), input_.InputHeight(),
+                                     bilinearOut.view.Get(), kOutW, kOutH, lastJitter_[0], lastJitter_[1], error))
+                << error;
+            spatial = scene::MeanAbsoluteError(bilinearOut.Read(context_.Get()), after);
+        }
+        // The third frame after the change is as close to the new picture as a resize of that frame...
+        EXPECT_LT(ours, 1.2 * spatial) << c.what << ": " << ours << " against the resize's " << spatial;
+        // ...and before it, the output moved by little more than a converged still picture's does
+        // (about 3.3/255 for the fine detail, 1/255 for the soft surfaces).
+        EXPECT_LT(255.0 * flicker, 3.6) << c.what;
+    }
+}
+
+// The eye adapts: the exposure falls to a quarter while the scene stays as
+// it was. The history, blended at the old exposure (which the locks' texture
+// carries to the next frame), is brought to the new one, so the picture (in
+// the scene's own units) does not jump or pump.
+TEST_F(Temporal, ExposureChangeLeavesTheStillPictureAsItWas)
+{
+    scene_.moving = false;
+    const int change = 16;
+    scene::Picture previous;
+    double settledChange = 0.0, worstAfter = 0.0;
+    for (int frame = 0; frame < change + 4; ++frame) {
+        exposure_ = frame < change ? 1.0f : 0.25f;
+        scene::Picture picture = Frame(frame, frame == 0);
+        if (frame >= 8) {
+            const double moved = scene::MeanAbsoluteError(picture, previous);
+            if (frame < change) settledChange = std::max(settledChange, moved);
+            else worstAfter = std::max(worstAfter, moved);
+        }
+        previous = std::move(picture);
+    }
+    // The frames right after move about twice as much as settled ones (the
+    // tonemap's knee and the colour box see other numbers); a history taken
+    // at the old exposure would jump by half the picture's brightness.
+    EXPECT_LT(worstAfter, 3.0 * settledChange)
+        << 255.0 * worstAfter << "/255 after the change, " << 255.0 * settledChange << "/255 before";
 }
 
 // Frames of a moving scene through a context of their own and, for the

@@ -160,19 +160,6 @@ class Session:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=30)
 
-    def pointer_to(self, x, y):
-        """xdotool's words that move the pointer to (x, y) and wait until it is there. Its
-        --sync waits for the pointer to move, and where the pointer stands there already (the
-        same button of a launcher started again) none comes: xdotool gives up only after some
-        fifteen seconds."""
-        out = subprocess.run(["xdotool", "getmouselocation"], env=self.env, capture_output=True, text=True,
-                             check=True, timeout=30).stdout
-        here = dict(item.split(":", 1) for item in out.split())
-        return ["mousemove", x, y] if (int(here["x"]), int(here["y"])) == (x, y) else ["mousemove", "--sync", x, y]
-
-    def move_pointer(self, x, y):
-        self.xdotool(*self.pointer_to(x, y))
-
     def windows_path(self, path):
         """The Windows form of a Unix path, as programs under this session see it."""
         code, out = self.wintool("dos-path", path)

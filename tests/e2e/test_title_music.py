@@ -105,10 +105,8 @@ def test_a_game_started_with_play_holds_the_music_until_it_ends(bank):
         wait_until(game.window, 60, what="the stand-in game's window")
         wait_until(lambda: launcher.window().iconic, 10, what="the launcher to minimise")
         # The music stops as the game starts; what the sound server had already queued of it
-        # plays out (on a busy machine it can still be heard once the window is minimised).
-        wait_until(lambda: peak(record(launcher.session, 0.25)) <= SILENCE, 3, interval=0,
-                   what="the queued music to play out")
-        assert peak(record(launcher.session, 1.0)) <= SILENCE, "the game has the sound to itself"
+        # (a tenth of a second) plays out first, and the stand-in game's window can be up by then.
+        assert peak(record(launcher.session, 1.5)[RATE // 2:]) <= SILENCE, "the game has the sound to itself"
 
         game.close()
         wait_until(lambda: not launcher.window().iconic, 10, what="the launcher to come back")

@@ -20,7 +20,13 @@ def type_into_file_dialog(session, title, path, settle=0.5):
         return found[0] if found else None
     window = wait_until(dialog, 30, what="the file dialog")
     time.sleep(settle)
-    session.xdotool("windowfocus", "--sync", window)
+
+    # Typed keys go wherever the focus is, and on a loaded machine it can stay with the
+    # launcher for a moment: the dialog must be in front before a key is sent.
+    def in_front():
+        session.xdotool("windowfocus", "--sync", window)
+        return session.wintool("foreground")[1].rstrip("\n").split("\t", 1)[-1] == title
+    wait_until(in_front, 30, interval=0.5, what="the file dialog in front")
     session.xdotool("type", "--delay", "20", session.windows_path(path))
     session.xdotool("key", "Return")
     wait_until(lambda: dialog() is None, 30, what="the file dialog to close")

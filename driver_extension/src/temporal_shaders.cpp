@@ -103,18 +103,25 @@ struct PrepareOut {
     float4 motion : SV_Target3;
 };
 
+// One texel of the 3x3 into the colour box's moments and bounds.
+#define BOX_TEXEL(Q, YCC) \
+    { \
+        float3 c = max(colorTex.Load(int3(bases0.xy + Q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
+        c = TONEMAP(c); \
+        YCC = TO_YCOCG(c); \
+        m1 += YCC; \
+        m2 += YCC * YCC; \
+        mn = min(mn, YCC); \
+        mx = max(mx, YCC); \
+    }
+
 // The centre is read first and wins ties: on a flat surface every texel has
 // the nearest depth, and the pixel's own motion is the right one there.
 #define NEIGHBOUR(OX, OY, DEPTH, LUMA) \
     { \
         int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
-        float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
-        c = TONEMAP(c); \
-        float3 ycc = TO_YCOCG(c); \
-        m1 += ycc; \
-        m2 += ycc * ycc; \
-        mn = min(mn, ycc); \
-        mx = max(mx, ycc); \
+        float3 ycc; \
+        BOX_TEXEL(q, ycc) \
         LUMA = ycc.x; \
         float d = NEARNESS_AT(q); \
         DEPTH = d; \
@@ -131,13 +138,8 @@ struct PrepareOut {
 #define CORNER(OX, OY) \
     { \
         int2 q = clamp(p + int2(OX, OY), int2(0, 0), last); \
-        float3 c = max(colorTex.Load(int3(bases0.xy + q, 0)).rgb * exposure, float3(0.0, 0.0, 0.0)); \
-        c = TONEMAP(c); \
-        float3 ycc = TO_YCOCG(c); \
-        m1 += ycc; \
-        m2 += ycc * ycc; \
-        mn = min(mn, ycc); \
-        mx = max(mx, ycc); \
+        float3 ycc; \
+        BOX_TEXEL(q, ycc) \
     }
 
 #define AREA_LONGEST(FX, FY) \

@@ -62,12 +62,14 @@ def restored(launcher):
 def assert_plays(session, reference, volume, seconds=2.0):
     """Records until a stretch free of the busy machine's gaps shows up (three tries at most)
     and checks it; returns the match and when its recording started."""
+    tries = []
     for _ in range(3):
         started = time.monotonic()
         match = best_match(record(session, seconds), reference)
+        tries.append(match)
         if match.correlation >= 0.95:
             break
-    assert match.correlation >= 0.95, match
+    assert match.correlation >= 0.95, tries
     assert abs(match.level_db_from(volume)) <= 1.0, match
     return match, started
 

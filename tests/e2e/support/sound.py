@@ -2,7 +2,7 @@
 with the PCM it should be playing."""
 import subprocess
 import sys
-import time
+import threading
 from pathlib import Path
 
 import numpy as np
@@ -28,14 +28,30 @@ def pcm_frames(data):
 
 
 def record(session, seconds):
-    """Whatever plays on the null sink for `seconds`, as (frames, 2) floats."""
+    """`seconds` of whatever plays on the null sink, as (frames, 2) floats. The length is
+    counted in frames, not on the clock: the recorder takes a while to connect on a busy
+    machine (up to a second and more here), and a recording cut by the clock came out short."""
     env = dict(session.env, PULSE_SERVER=session.env["VANDRELS_PULSE_SERVER"])
     recorder = subprocess.Popen(["parec", "-d", "nullsink.monitor", f"--rate={RATE}", "--channels=2",
-                                 "--format=s16le", "--raw"], env=env, stdout=subprocess.PIPE)
-    time.sleep(seconds)
-    recorder.terminate()
-    data, _ = recorder.communicate(timeout=30)
-    return pcm_frames(data)
+                                 "--format=s16le", "--raw", "--latency-msec=50"], env=env, stdout=subprocess.PIPE)
+    # The sink's monitor runs on the sound server's clock, silent or not; the timer only
+    # keeps a stuck server from holding the test.
+    stuck = threading.Timer(seconds + 30, recorder.kill)
+    stuck.start()
+    wanted = int(seconds * RATE) * 4
+    data = bytearray()
+    try:
+        while len(data) < wanted:
+            chunk = recorder.stdout.read1(wanted - len(data))
+            if not chunk:
+                break
+            data += chunk
+    finally:
+        stuck.cancel()
+        recorder.kill()
+        recorder.communicate(timeout=30)
+    assert len(data) == wanted, f"the recorder stopped after {len(data) // 4} of {wanted // 4} frames"
+    return pcm_frames(bytes(data))
 
 
 def playback_streams(session):

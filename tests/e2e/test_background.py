@@ -30,7 +30,7 @@ VKD3D_DIALOG = "Choose d3d12.dll in vkd3d-proton's x64 folder"
 def press(launcher, point):
     """A click that gives a busy machine's slow frames time to see the pointer first."""
     window = launcher.window()
-    launcher.session.xdotool("mousemove", "--sync", *window.to_screen(*point))
+    launcher.session.move_pointer(*window.to_screen(*point))
     time.sleep(0.5)
     launcher.session.xdotool("click", 1)
     time.sleep(0.3)

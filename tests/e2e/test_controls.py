@@ -61,7 +61,7 @@ class BindingsPage:
     def click(self, lx, ly, button=1):
         """Launcher.click without looking the window up again: the window does not move."""
         x, y = self.window.to_screen(lx, ly)
-        self.launcher.session.xdotool("mousemove", "--sync", x, y)
+        self.launcher.session.move_pointer(x, y)
         time.sleep(0.15)  # a hover frame before the press
         self.launcher.session.xdotool("click", button)
         time.sleep(0.15)
@@ -76,7 +76,7 @@ class BindingsPage:
         """Turns the mouse wheel over the region until it can go no further, which shows
         when the landmark (a point of the content) has the colour there."""
         x, y = self.window.to_screen(REGION[0] + 700, REGION[1] + 150)  # right of the boxes
-        self.launcher.session.xdotool("mousemove", "--sync", x, y)
+        self.launcher.session.move_pointer(x, y)
         self.launcher.session.xdotool("click", "--repeat", 40, "--delay", 20, button)
         self.scroll = to_scroll
         wait_until(lambda: close_to(self.pixel(*landmark), colour), 10, interval=0.3, what="the end of the scrolling")

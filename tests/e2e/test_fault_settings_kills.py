@@ -48,7 +48,7 @@ def test_settings_held_open_and_kills_amid_200_saves_leave_a_whole_file():
                 on_disk = text
             # The last save of this run is killed somewhere inside it.
             launcher.click(*MUSIC_TOGGLE)
-            session.xdotool("mousemove", "--sync", *launcher.known_window.to_screen(*SAVE))
+            session.move_pointer(*launcher.known_window.to_screen(*SAVE))
             session.xdotool("click", "1")
             time.sleep(random.uniform(0.0, 0.08))
             os.kill(launcher_pid(folder), signal.SIGKILL)

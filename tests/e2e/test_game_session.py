@@ -43,7 +43,7 @@ def test_play_stays_open_follows_the_game_and_comes_back():
         # Three quick changes: one write, 200 ms after the first, which the game picks up.
         changes_before = sum(line.startswith("settings changed") for line in game.log())
         window = launcher.window()
-        launcher.session.xdotool("mousemove", "--sync", *window.to_screen(*MUSIC_TOGGLE))
+        launcher.session.move_pointer(*window.to_screen(*MUSIC_TOGGLE))
         time.sleep(0.2)
         launcher.session.xdotool("click", "--repeat", "3", "--delay", "40", "1")
         wait_until(lambda: "launcher.music = false" in (game.value("settings changed") or ""), 3,

@@ -11,7 +11,7 @@ INERT = (1175, 300)  # in the hero, away from every control
 def home_shot(folder, name, env):
     with Launcher(folder, env=dict(env, VANDRELS_GUI_CLOCK=CLOCK)) as launcher:
         window = launcher.wait_window()
-        launcher.session.xdotool("mousemove", "--sync", *window.to_screen(*INERT))
+        launcher.session.move_pointer(*window.to_screen(*INERT))
         time.sleep(1.5)  # the pictures are made after the first frame
         previous = launcher.screenshot(None)
 

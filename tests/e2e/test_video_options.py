@@ -20,7 +20,7 @@ def pick(launcher, x, y, item):
 def preview(launcher, x, y, name):
     """The list's shown text as pixels (the frame without its arrow button), not hovered."""
     window = launcher.window()
-    launcher.session.xdotool("mousemove", "--sync", *window.to_screen(1100, 20))
+    launcher.session.move_pointer(*window.to_screen(1100, 20))
     time.sleep(0.3)
     shot = launcher.screenshot(name)
     return [shot.client_pixel(window, x + dx, y + dy) for dx in range(4, 180, 2) for dy in range(4, 28, 2)]

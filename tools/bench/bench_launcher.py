@@ -115,7 +115,7 @@ class Run:
 
     def click(self, point, settle=0.3):
         w = self.window()
-        self.session.xdotool("mousemove", "--sync", *w.to_screen(*point))
+        self.session.move_pointer(*w.to_screen(*point))
         time.sleep(0.15)
         self.session.xdotool("click", 1)
         time.sleep(settle)
@@ -174,7 +174,7 @@ def live_save_frames(session):
 
     def clicking(point):
         w = run.window()
-        session.xdotool("mousemove", "--sync", *w.to_screen(*point))
+        session.move_pointer(*w.to_screen(*point))
         time.sleep(0.5)
         before = len(run.lines())
         end = time.monotonic() + 5.0

@@ -46,3 +46,10 @@ def answer(launcher, expected_text, button):
         if launcher.session.wintool("press", MESSAGE_TITLE, label)[0] == 0:
             break
     wait_until(lambda: launcher.session.dialog_text() is None, 10, what="the message box to close")
+    # Under Wine the closed box's window stays on the screen for a moment (up to two seconds
+    # here), in front of the launcher, and takes a click meant for the launcher below it.
+    # It is gone once the launcher is in front again, or the next box shows.
+    session = launcher.session
+    wait_until(lambda: session.dialog_text() is not None
+               or session.wintool("foreground")[1].startswith(launcher.CLASS + "\t"), 10,
+               interval=0.2, what="the launcher in front again")

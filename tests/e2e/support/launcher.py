@@ -153,7 +153,7 @@ class Launcher:
         x, y = window.to_screen(lx, ly)
         # One xdotool for the move, a hover frame before the press (as the GUI expects) and
         # the click.
-        self.session.xdotool("mousemove", "--sync", x, y, "sleep", 0.15, "click", button, "sleep", 0.15)
+        self.session.xdotool(*self.session.pointer_to(x, y), "sleep", 0.15, "click", button, "sleep", 0.15)
 
     def key(self, *keys):
         self.session.xdotool("key", *keys)

@@ -160,6 +160,18 @@ class Session:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=30)
 
+    @staticmethod
+    def pointer_to(x, y):
+        """xdotool's words that bring the pointer to (x, y) and wait until it is there. Its
+        --sync waits until the pointer leaves where it stood, so a pointer already at (x, y)
+        (the same button of a launcher started again) would keep it waiting some fifteen
+        seconds: a step beside the point first makes the last move a real one, which Wine
+        also sees as motion."""
+        return ["mousemove", x, y + 1, "mousemove", "--sync", x, y]
+
+    def move_pointer(self, x, y):
+        self.xdotool(*self.pointer_to(x, y))
+
     def windows_path(self, path):
         """The Windows form of a Unix path, as programs under this session see it."""
         code, out = self.wintool("dos-path", path)

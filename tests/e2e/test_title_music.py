@@ -19,8 +19,8 @@ from support.sound import RATE, best_match, make_bank, peak, playback_streams, r
 TUNE_SECONDS = 8.0
 SILENCE = 2  # a sample value no quieter than this counts as sound
 
-# Every recording here is held against the clock.
-pytestmark = pytest.mark.timed
+# A recording of the music is held against the clock (timed); one that must stay silent is not:
+# a busy machine's gaps only add silence.
 
 
 @pytest.fixture(scope="module")
@@ -74,6 +74,7 @@ def assert_plays(session, reference, volume, seconds=2.0):
     return match, started
 
 
+@pytest.mark.timed
 def test_bank_in_the_asset_folder_plays_at_the_squared_volume_and_follows_the_toggle(bank):
     folder = game_folder_with_bank("music_asset_bank", bank)
     with Launcher(folder) as launcher:
@@ -98,6 +99,7 @@ def test_bank_in_the_asset_folder_plays_at_the_squared_volume_and_follows_the_to
         launcher.close()
 
 
+@pytest.mark.timed
 def test_a_game_started_with_play_holds_the_music_until_it_ends(bank):
     folder = game_folder_with_bank("music_game_session", bank)
     with Launcher(folder) as launcher:
@@ -117,6 +119,7 @@ def test_a_game_started_with_play_holds_the_music_until_it_ends(bank):
         launcher.close()
 
 
+@pytest.mark.timed
 def test_bank_only_inside_the_disc_image_plays(bank):
     folder = game_folder_with_image("music_image_bank", bank)
     with Launcher(folder) as launcher:
@@ -126,6 +129,7 @@ def test_bank_only_inside_the_disc_image_plays(bank):
         launcher.close()
 
 
+@pytest.mark.timed
 def test_the_first_image_chosen_brings_the_music(bank):
     folder = make_game_folder("music_first_image")
     image = folder.parent / "player" / "The Vandrels (USA).iso"
@@ -163,6 +167,7 @@ def test_an_extracted_bank_is_final_even_when_broken(bank):
         launcher.close()
 
 
+@pytest.mark.timed
 def test_hand_edited_volume_plays_no_louder_than_full_scale(bank):
     folder = game_folder_with_bank("music_loud", bank, "[launcher]\nmusic_volume = 1000.0\n")
     with Launcher(folder) as launcher:

@@ -74,6 +74,15 @@ def assert_plays(session, reference, volume, seconds=2.0):
     return match, started
 
 
+def plays_when_minimised(folder, bank, volume):
+    """The launcher started in `folder` plays the bank's tune at `volume` once minimised."""
+    with Launcher(folder) as launcher:
+        launcher.wait_window()
+        minimised(launcher)
+        assert_plays(launcher.session, bank[1], volume, 2.0)
+        launcher.close()
+
+
 @pytest.mark.timed
 def test_bank_in_the_asset_folder_plays_at_the_squared_volume_and_follows_the_toggle(bank):
     folder = game_folder_with_bank("music_asset_bank", bank)
@@ -121,12 +130,7 @@ def test_a_game_started_with_play_holds_the_music_until_it_ends(bank):
 
 @pytest.mark.timed
 def test_bank_only_inside_the_disc_image_plays(bank):
-    folder = game_folder_with_image("music_image_bank", bank)
-    with Launcher(folder) as launcher:
-        launcher.wait_window()
-        minimised(launcher)
-        assert_plays(launcher.session, bank[1], 0.36, 2.0)
-        launcher.close()
+    plays_when_minimised(game_folder_with_image("music_image_bank", bank), bank, 0.36)
 
 
 @pytest.mark.timed
@@ -169,12 +173,7 @@ def test_an_extracted_bank_is_final_even_when_broken(bank):
 
 @pytest.mark.timed
 def test_hand_edited_volume_plays_no_louder_than_full_scale(bank):
-    folder = game_folder_with_bank("music_loud", bank, "[launcher]\nmusic_volume = 1000.0\n")
-    with Launcher(folder) as launcher:
-        launcher.wait_window()
-        minimised(launcher)
-        assert_plays(launcher.session, bank[1], 1.0, 2.0)
-        launcher.close()
+    plays_when_minimised(game_folder_with_bank("music_loud", bank, "[launcher]\nmusic_volume = 1000.0\n"), bank, 1.0)
 
 
 def test_without_an_audio_server_the_launcher_runs_silently(bank):

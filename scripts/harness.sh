@@ -15,24 +15,19 @@ mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
 export WINEPREFIX="$dir/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-free_display() {
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
-  done
-  return 1
-}
-
+# Xvfb takes a free display number itself and says which (-displayfd): two sessions brought
+# up at once would otherwise both see the same number free, and share one screen.
 start_xvfb() {
   local n screen="${VANDRELS_SCREEN:-1920x1080x24}"
-  n="$(free_display)"
-  Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 9>&- &
+  : >"$dir/display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 9>&- &
   echo $! >"$dir/xvfb.pid"
   for _ in $(seq 100); do
-    xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return; }
+    n="$(tr -dc 0-9 <"$dir/display")"
+    [ -n "$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return; }
     sleep 0.1
   done
-  echo "harness: Xvfb :$n did not start" >&2; return 1
+  echo "harness: Xvfb did not start" >&2; return 1
 }
 
 start_pulse() {

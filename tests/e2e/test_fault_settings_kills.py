@@ -40,8 +40,8 @@ def test_settings_held_open_and_kills_amid_200_saves_leave_a_whole_file():
             assert holder.stdout.readline().strip() == "held"
             kill_after = min(saves + random.randint(15, 45), 200)
             while saves < kill_after - 1:
-                launcher.click(*MUSIC_TOGGLE)
-                launcher.click(*SAVE)
+                launcher.click(*MUSIC_TOGGLE, settle=0)
+                launcher.click(*SAVE, settle=0)
                 saves += 1
                 text = settings.read_bytes()
                 assert old_or_new(text, on_disk), text

@@ -46,10 +46,18 @@ def answer(launcher, expected_text, button):
         if launcher.session.wintool("press", MESSAGE_TITLE, label)[0] == 0:
             break
     wait_until(lambda: launcher.session.dialog_text() is None, 10, what="the message box to close")
-    # Under Wine the closed box's window stays on the screen for a moment (up to two seconds
-    # here), in front of the launcher, and takes a click meant for the launcher below it.
-    # It is gone once the launcher is in front again, or the next box shows.
+    launcher.box_answered = True
+
+
+def message_box_gone(launcher):
+    """Whether an answered box has left the screen. Under Wine its window stays there for a
+    moment after it closed (two seconds here, longer on a loaded machine), in front of the
+    launcher, and takes a click meant for the launcher below it: it is gone once the
+    launcher's is the only window of that title on the screen and the launcher is in front.
+    Another box up now counts as gone: a click cannot reach the launcher then anyway."""
     session = launcher.session
-    wait_until(lambda: session.dialog_text() is not None
-               or session.wintool("foreground")[1].startswith(launcher.CLASS + "\t"), 10,
-               interval=0.2, what="the launcher in front again")
+    if session.dialog_text() is not None:
+        return True
+    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(MESSAGE_TITLE) + "$"],
+                           env=session.env, capture_output=True, text=True).stdout.split()
+    return len(shown) <= 1 and session.wintool("foreground")[1].startswith(launcher.CLASS + "\t")

@@ -5,6 +5,7 @@ import shutil
 import subprocess
 from pathlib import Path
 
+from .dialogs import message_box_gone
 from .screen import grab, save_screenshot
 from .session import DISCIMAGE, LAUNCHER_EXE, SCRIPTS, STAND_IN_GAME, WINTOOL, WORK, Session, end_process, wait_until
 
@@ -116,6 +117,7 @@ class Launcher:
         self.extra_env = env or {}
         self.process = None
         self.known_window = None  # set by a test whose window does not move, to skip the look-ups
+        self.box_answered = False  # by answer(): the next click waits for the box to leave the screen
 
     def __enter__(self):
         self.start()
@@ -147,13 +149,18 @@ class Launcher:
                        interval=0.3, what="the first frame")
         return window
 
-    def click(self, lx, ly, button=1):
-        """Clicks at a point given in layout units, as a player would with the mouse."""
+    def click(self, lx, ly, button=1, settle=0.15):
+        """Clicks at a point given in layout units, as a player would with the mouse, and
+        waits `settle` seconds for the frames that act on it (none is needed where another
+        click follows at once: its own hover frame comes first)."""
         window = wait_until(self.window, 10, what="the launcher window")
+        if self.box_answered:
+            wait_until(lambda: message_box_gone(self), 20, interval=0.2, what="the answered box off the screen")
+            self.box_answered = False
         x, y = window.to_screen(lx, ly)
         # One xdotool for the move, a hover frame before the press (as the GUI expects) and
         # the click.
-        self.session.xdotool(*self.session.pointer_to(x, y), "sleep", 0.15, "click", button, "sleep", 0.15)
+        self.session.xdotool(*self.session.pointer_to(x, y), "sleep", 0.15, "click", button, "sleep", settle)
 
     def key(self, *keys):
         self.session.xdotool("key", *keys)

@@ -1,6 +1,7 @@
 #include "background/picture_decode_win32.hpp"
 
 #include "background/title_recording.hpp"
+#include "shell/com_release_win32.hpp"
 
 namespace {
 
@@ -36,13 +37,6 @@ void widen_bgr(uint8_t* pixels, size_t count, bool rgba)
         p[red] = r;
         p[3] = 255;
     }
-}
-
-template <typename T>
-void release(T*& object)
-{
-    if (object) object->Release();
-    object = nullptr;
 }
 
 }  // namespace

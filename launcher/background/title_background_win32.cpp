@@ -15,6 +15,7 @@
 
 #include "background/picture_decode_win32.hpp"
 #include "background/title_recording.hpp"
+#include "shell/com_release_win32.hpp"
 #include "gamefiles/paths.hpp"
 #include "shell/device_win32.hpp"
 #include "shell/launcher_state.hpp"
@@ -57,13 +58,6 @@ int64_t steady_now_ns()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-template <typename T>
-void release(T*& object)
-{
-    if (object) object->Release();
-    object = nullptr;
 }
 
 // info.txt is a few lines; anything beyond a megabyte is not one the game wrote.

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "screens/widgets.hpp"
+#include "shell/fonts_style.hpp"
 #include "shell/launcher_state.hpp"
 
 namespace {
 
-constexpr float body_size = 15.0f;
 constexpr float help_size = 13.5f;
 constexpr float column_head_size = 12.5f;
 constexpr float group_heading_size = 16.0f;
@@ -25,7 +25,7 @@ constexpr float restore_x = 712.0f, restore_y = -6.0f, restore_width = 150.0f, r
 constexpr float primary_head_x = 330.0f, alternative_head_x = 540.0f, column_head_y = 46.0f;
 constexpr float first_row_y = 68.0f;
 constexpr float group_heading_step = 38.0f;
-constexpr float row_step = 44.0f;
+constexpr float binding_row_step = 44.0f;
 constexpr float label_x = 28.0f;
 constexpr float box_x[2] = {260.0f, 480.0f};
 constexpr float box_width = 200.0f, box_height = 36.0f;
@@ -123,12 +123,12 @@ void draw_key_box(LauncherState& state, int action, int column, float y) {
     } else {
         shown = state.key_name ? state.key_name(code) : "?";
     }
-    const float w = text_width(state.body_font, body_size, shown.c_str());
-    const float tx = x + (box_width - w) * 0.5f, ty = y + (box_height - body_size) * 0.5f;
+    const float w = text_width(state.body_font, body_font_size, shown.c_str());
+    const float tx = x + (box_width - w) * 0.5f, ty = y + (box_height - body_font_size) * 0.5f;
     if (!captured && code != 0)
-        draw->AddRectFilled(at(tx - cap_pad_x, ty - cap_pad_y), at(tx + w + cap_pad_x, ty + body_size + cap_pad_y),
+        draw->AddRectFilled(at(tx - cap_pad_x, ty - cap_pad_y), at(tx + w + cap_pad_x, ty + body_font_size + cap_pad_y),
                             rgba(0x342e2cffu), scaled(cap_rounding));
-    text(state.body_font, body_size, tx, ty, colour, shown.c_str());
+    text(state.body_font, body_font_size, tx, ty, colour, shown.c_str());
     text(state.body_font, small_size, x + box_width - 17.0f, y + 8.0f, clear_hovered ? red_text_colour : dim_colour, "x");
     // The clear button's frame lies inside the box: both go over the box's drawing.
     focus_frame(box);
@@ -153,10 +153,10 @@ void draw_binding_list(LauncherState& state) {
             text(state.heading_font, group_heading_size, 0.0f, y + 8.0f, gold_colour, binding_group_headings[group]);
             y += group_heading_step;
         }
-        text(state.body_font, body_size, label_x, y + 9.0f, text_colour, row.label);
+        text(state.body_font, body_font_size, label_x, y + 9.0f, text_colour, row.label);
         draw_key_box(state, action, 0, y);
         draw_key_box(state, action, 1, y);
-        y += row_step;
+        y += binding_row_step;
     }
     reserve_to(y);
 }
@@ -185,8 +185,8 @@ void draw_controller_legend(LauncherState& state) {
         const bool odd = static_cast<int>(y / legend_step) % 2 == 1;
         draw->AddRectFilled(at(0.0f, y), at(legend_band_width, y + legend_band_height),
                             rgba(odd ? 0x181413ffu : 0x100d0dffu));
-        text(state.body_font, body_size, 16.0f, y + 8.0f, text_colour, row.control);
-        text(state.body_font, body_size, legend_meaning_x, y + 8.0f, hint_colour, row.meaning);
+        text(state.body_font, body_font_size, 16.0f, y + 8.0f, text_colour, row.control);
+        text(state.body_font, body_font_size, legend_meaning_x, y + 8.0f, hint_colour, row.meaning);
         y += legend_step;
     }
     // The rows reach below the region's foot: without an item there it would not scroll

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float toggle_drop = 4.0f;
 constexpr float second_row = 40.0f;
 constexpr float keyboard_help_x = 543.0f, keyboard_help_wrap = 300.0f;
 constexpr float vibration_label_right = 798.0f, vibration_toggle_x = 823.0f;
@@ -30,12 +29,12 @@ constexpr const char* tab_titles[] = {"KEYBOARD AND MOUSE", "CONTROLLER"};
 void draw_general_section(Settings& settings, float& y) {
     section_header("GENERAL", y);
     row_label("Keyboard and mouse", y);
-    toggle_switch("##kb", settings.keyboard_controls, row_control_x, y + toggle_drop);
+    toggle_switch("##kb", settings.keyboard_controls, row_control_x, y + row_toggle_drop);
     help_text("Plays as controller 1.", keyboard_help_x, y + 7.0f, keyboard_help_wrap);
     row_label("Vibration", y, vibration_label_right);
-    toggle_switch("##vib", settings.vibration, vibration_toggle_x, y + toggle_drop);
+    toggle_switch("##vib", settings.vibration, vibration_toggle_x, y + row_toggle_drop);
     row_label("Invert camera Y", y + second_row);
-    toggle_switch("##inv", settings.invert_camera_y, row_control_x, y + second_row + toggle_drop);
+    toggle_switch("##inv", settings.invert_camera_y, row_control_x, y + second_row + row_toggle_drop);
 }
 
 void draw_tabs(LauncherState& state, float top) {

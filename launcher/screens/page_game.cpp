@@ -3,11 +3,11 @@
 
 #include "screens/pages.hpp"
 #include "screens/row_layout.hpp"
+#include "shell/fonts_style.hpp"
 #include "shell/launcher_state.hpp"
 
 namespace {
 
-constexpr float list_width = 260.0f;
 constexpr float language_to_game = 54.0f;  // from the language row to the YOUR GAME header
 constexpr float image_name_drop = 6.0f;
 constexpr float choose_button_drop = 38.0f;
@@ -18,7 +18,6 @@ constexpr float choose_help_x = 699.0f;
 constexpr float choose_help_drop = 45.0f;
 constexpr float choose_help_wrap = 441.0f;
 constexpr float button_to_launcher = 62.0f;  // from the button's top to the LAUNCHER header
-constexpr float toggle_drop = 4.0f;
 constexpr float volume_label_right = 798.0f;
 constexpr float volume_slider_x = 823.0f;
 constexpr float volume_slider_drop = 2.0f;
@@ -27,7 +26,6 @@ constexpr float launcher_row_step = 42.0f;
 constexpr float toggle_help_x = 543.0f;
 constexpr float toggle_help_drop = 3.0f;  // below the toggle's top
 constexpr float anim_help_wrap = 400.0f;
-constexpr float body_size = 15.0f;
 constexpr uint32_t missing_colour = 0xe23032ffu;  // no image, or what is wrong with it
 constexpr const char* verdict_separator = " \xe2\x80\x94 ";  // an em dash between name and verdict
 constexpr float verdict_gap = 12.0f;  // between a cut-off verdict and the copy's progress
@@ -39,7 +37,7 @@ constexpr Choice language_choices[] = {
 void draw_language_section(Settings& settings, float& y) {
     section_header("LANGUAGE", y);
     row_label("Language", y);
-    choice_list("##lang", settings.language, language_choices, listed_or(0), row_control_x, y, list_width);
+    choice_list("##lang", settings.language, language_choices, listed_or(0), row_control_x, y, row_list_width);
     row_help("English is the standard. Others play where your disc has them.", y);
 }
 
@@ -48,22 +46,22 @@ void draw_game_section(LauncherState& state, float& y) {
     row_label("Disc image", y);
     const bool missing = state.disc_image_path.empty();
     const ImVec2 name_at(row_control_x, y + image_name_drop);
-    draw_text(state.body_font, body_size, name_at, rgba(missing ? missing_colour : value_colour),
+    draw_text(state.body_font, body_font_size, name_at, rgba(missing ? missing_colour : value_colour),
               missing ? "Not found" : state.disc_image_path.c_str());
     const bool copying = !state.disc_image_progress.empty();
     if (!missing && !state.disc_image_verdict.empty()) {
         // Kept to the row: a long file name cuts the verdict off rather than run out of the
         // window or under the copy's progress.
         const std::string verdict = verdict_separator + state.disc_image_verdict;
-        const float verdict_x = name_at.x + text_width(state.body_font, body_size, state.disc_image_path.c_str());
+        const float verdict_x = name_at.x + text_width(state.body_font, body_font_size, state.disc_image_path.c_str());
         const float right = copying ? copy_progress_x - verdict_gap : content_right;
         ImGui::GetWindowDrawList()->PushClipRect(to_screen(row_control_x, name_at.y),
                                                  to_screen(right, name_at.y + choose_button_drop - image_name_drop));
-        draw_text(state.body_font, body_size, ImVec2(verdict_x, name_at.y), rgba(missing_colour), verdict.c_str());
+        draw_text(state.body_font, body_font_size, ImVec2(verdict_x, name_at.y), rgba(missing_colour), verdict.c_str());
         ImGui::GetWindowDrawList()->PopClipRect();
     }
     if (copying)
-        draw_text(state.body_font, body_size, ImVec2(copy_progress_x, name_at.y), rgba(value_colour),
+        draw_text(state.body_font, body_font_size, ImVec2(copy_progress_x, name_at.y), rgba(value_colour),
                   state.disc_image_progress.c_str());
     y += choose_button_drop;
     if (launcher_button("Choose the ISO...", row_control_x, y, choose_button_width, choose_button_height, false, true))
@@ -76,7 +74,7 @@ void draw_launcher_section(LauncherState& state, float& y) {
     Settings& settings = state.settings;
     section_header("LAUNCHER", y);
     row_label("Title music", y);
-    toggle_switch("##music", settings.music, row_control_x, y + toggle_drop);
+    toggle_switch("##music", settings.music, row_control_x, y + row_toggle_drop);
     row_label("Volume", y, volume_label_right);
     int percent = shown_volume_percent(settings.music_volume);
     ImGui::SetCursorPos(ImVec2(scaled(volume_slider_x), scaled(y + volume_slider_drop)));
@@ -90,8 +88,8 @@ void draw_launcher_section(LauncherState& state, float& y) {
     ImGui::PopFont();
     y += launcher_row_step;
     row_label("Animated background", y);
-    toggle_switch("##anim", settings.animated_background, row_control_x, y + toggle_drop);
-    help_text("The title screen's Zuvadu Duvod behind the menus.", toggle_help_x, y + toggle_drop + toggle_help_drop,
+    toggle_switch("##anim", settings.animated_background, row_control_x, y + row_toggle_drop);
+    help_text("The title screen's Zuvadu Duvod behind the menus.", toggle_help_x, y + row_toggle_drop + toggle_help_drop,
               anim_help_wrap);
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "shell/fonts_style.hpp"
 #include "shell/launcher_state.hpp"
 
 namespace {
-constexpr float body_size = 15.0f;
 constexpr float help_size = 13.5f;
 constexpr int max_choices = 16;
 }  // namespace
@@ -20,7 +20,7 @@ int shown_choice(int32_t value, const Choice* choices, int count, ShownRule rule
 
 void row_label(const char* label, float y, float right_x) {
     ImFont* font = widget_state().body_font;
-    draw_text(font, body_size, ImVec2(right_x - text_width(font, body_size, label), y + 6.0f), rgba(label_colour), label);
+    draw_text(font, body_font_size, ImVec2(right_x - text_width(font, body_font_size, label), y + 6.0f), rgba(label_colour), label);
 }
 
 void help_text(const char* text, float x, float y, float wrap_width) {
@@ -31,7 +31,7 @@ void help_text(const char* text, float x, float y, float wrap_width) {
 void row_help(const char* text, float y) { help_text(text, row_help_x, y + 7.0f, row_help_wrap); }
 
 void paragraph(const char* text, float y) {
-    ImGui::GetWindowDrawList()->AddText(font_or_default(widget_state().body_font), scaled(body_size),
+    ImGui::GetWindowDrawList()->AddText(font_or_default(widget_state().body_font), scaled(body_font_size),
                                         to_screen(content_left, y - 2.0f), rgba(label_colour), text, nullptr,
                                         scaled(paragraph_wrap));
 }

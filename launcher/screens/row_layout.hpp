@@ -13,6 +13,8 @@ constexpr float row_control_x = 483.0f;
 constexpr float row_help_x = 761.0f;
 constexpr float row_help_wrap = 379.0f;
 constexpr float paragraph_wrap = 862.0f;
+constexpr float row_list_width = 260.0f;  // a choice list in the control column
+constexpr float row_toggle_drop = 4.0f;   // a toggle's top below its row's y
 
 // Label, value and help colours of every page.
 constexpr uint32_t label_colour = 0x968a80ffu;

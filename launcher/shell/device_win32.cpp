@@ -5,6 +5,7 @@
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
+#include "shell/com_release_win32.hpp"
 #include "shell/system_library_win32.hpp"
 
 namespace {
@@ -80,13 +81,6 @@ void keep_to_the_refresh_rate()
         }
     }
     last_present = ticks_now();
-}
-
-template <typename T>
-void release(T*& object)
-{
-    if (object) object->Release();
-    object = nullptr;
 }
 
 void release_all()

@@ -4,15 +4,10 @@
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "screens/hero_layers.hpp"
+#include "shell/com_release_win32.hpp"
 #include "shell/device_win32.hpp"
 
 namespace {
-
-template <typename T>
-void release(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
 
 ImTextureID render_layer(ImDrawList& list, const PixelRect& area) {
     ID3D11Device* device = graphics_device();

@@ -488,6 +488,28 @@ FrameScore ScoreGround(const scene::SceneOptions& o, int age, GroundRegions& reg
     };
 }
 
+// Whole sequences of the synthetic scene at the output size, each on a library of its own.
+class TemporalScenes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        device_ = quality::CreateDevice();
+        ASSERT_TRUE(device_);
+        ASSERT_TRUE(library_.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
+    }
+
+    static SequenceRun OutputSized()
+    {
+        SequenceRun run;
+        run.scene.width = static_cast<float>(kOutW);
+        run.scene.height = static_cast<float>(kOutH);
+        return run;
+    }
+
+    ComPtr<ID3D11Device> device_;
+    quality::DriverLibrary library_;
+};
+
 // The disc uncovers ground while the camera pans, whatever the depth
 // buffer's convention, and with output-resolution vectors and no depth at
 // all: the uncovered ground shows no trail of the disc (no
@@ -495,12 +517,8 @@ FrameScore ScoreGround(const scene::SceneOptions& o, int age, GroundRegions& reg
 // keeps its history (clearly better than that). Negated motion vectors lose
 // the settled ground's history; without a working depth test (or, without
 // depth, a test of the vectors) the disc's colours stay in the uncovered ground.
-TEST(TemporalScenes, UncoveredGroundShowsNoTrailForEveryDepthConvention)
+TEST_F(TemporalScenes, UncoveredGroundShowsNoTrailForEveryDepthConvention)
 {
-    ComPtr<ID3D11Device> device = quality::CreateDevice();
-    ASSERT_TRUE(device);
-    quality::DriverLibrary library;
-    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
     const struct Case {
         const char* what;
         scene::DepthConvention depth;
@@ -510,16 +528,14 @@ TEST(TemporalScenes, UncoveredGroundShowsNoTrailForEveryDepthConvention)
                  {"reversed", scene::DepthConvention::reversed, VORX_INIT_FLAG_REVERSED_DEPTH},
                  {"output-resolution vectors", scene::DepthConvention::linear, VORX_INIT_FLAG_HIGH_RES_MV}};
     for (const Case& c : cases) {
-        SequenceRun run;
-        run.scene.width = static_cast<float>(kOutW);
-        run.scene.height = static_cast<float>(kOutH);
+        SequenceRun run = OutputSized();
         run.scene.discRadius = 18.0f;
         run.scene.discSpeed = 3.0f;
         run.scene.depth = c.depth;
         run.flags = c.flags;
         run.frames = 28;
         GroundRegions regions;
-        RunSequence(device.Get(), library, run, 12, ScoreGround(run.scene, 3, regions));
+        RunSequence(device_.Get(), library_, run, 12, ScoreGround(run.scene, 3, regions));
         ASSERT_GT(regions.uncovered.pixels, 100) << c.what;
         ASSERT_GT(regions.settled.pixels, 1000) << c.what;
         EXPECT_LT(regions.uncovered.Ours(), 1.0 * regions.uncovered.Bilinear())
@@ -531,22 +547,16 @@ TEST(TemporalScenes, UncoveredGroundShowsNoTrailForEveryDepthConvention)
 // Only the disc turns, fast, in place: its every pixel moves a little, and
 // each by its own vector, so history taken along a neighbour's vector smears
 // the stripes.
-TEST(TemporalScenes, TurningObjectDoesNotSmear)
+TEST_F(TemporalScenes, TurningObjectDoesNotSmear)
 {
-    ComPtr<ID3D11Device> device = quality::CreateDevice();
-    ASSERT_TRUE(device);
-    quality::DriverLibrary library;
-    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
-    SequenceRun run;
-    run.scene.width = static_cast<float>(kOutW);
-    run.scene.height = static_cast<float>(kOutH);
+    SequenceRun run = OutputSized();
     run.scene.panSpeedX = run.scene.panSpeedY = run.scene.turnSpeed = 0.0f;
     run.scene.discSpeed = 0.0f;
     run.scene.discRadius = 40.0f;
     run.scene.discTurnSpeed = 0.06f;
     run.frames = 24;
     RegionError disc;
-    RunSequence(device.Get(), library, run, 8,
+    RunSequence(device_.Get(), library_, run, 8,
                 [&](int frame, const scene::Picture& ours, const scene::Picture& bilinear, const scene::Picture& truth) {
                     const scene::Pose now = scene::PoseAt(run.scene, frame);
                     for (std::uint32_t y = 0; y < kOutH; ++y) {
@@ -562,22 +572,16 @@ TEST(TemporalScenes, TurningObjectDoesNotSmear)
 // The first frame after a reset, at every preset's scale: no pixel is left
 // to the cleared history, so the picture is no worse than a bilinear resize
 // of the same frame (at 3x most output pixels have no sample within reach).
-TEST(TemporalScenes, FirstFrameAfterResetIsNoWorseThanBilinear)
+TEST_F(TemporalScenes, FirstFrameAfterResetIsNoWorseThanBilinear)
 {
-    ComPtr<ID3D11Device> device = quality::CreateDevice();
-    ASSERT_TRUE(device);
-    quality::DriverLibrary library;
-    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
     for (std::uint32_t preset : {VORX_QUALITY_SETTING_ULTRA_PERFORMANCE, VORX_QUALITY_SETTING_PERFORMANCE,
                                  VORX_QUALITY_SETTING_QUALITY}) {
-        SequenceRun run;
-        run.scene.width = static_cast<float>(kOutW);
-        run.scene.height = static_cast<float>(kOutH);
+        SequenceRun run = OutputSized();
         run.preset = preset;
         run.frames = 1;
         double ours = 0.0, spatial = 0.0;
         int worst = 0;
-        RunSequence(device.Get(), library, run, 0,
+        RunSequence(device_.Get(), library_, run, 0,
                     [&](int, const scene::Picture& o, const scene::Picture& b, const scene::Picture& truth) {
                         ours = scene::Psnr(o, truth);
                         spatial = scene::Psnr(b, truth);
@@ -591,24 +595,18 @@ TEST(TemporalScenes, FirstFrameAfterResetIsNoWorseThanBilinear)
 
 // Dynamic resolution: the input size changes every frame; the uncovered
 // ground is found as well as at a fixed size.
-TEST(TemporalScenes, InputSizeChangingEveryFrameKeepsFindingUncoveredGround)
+TEST_F(TemporalScenes, InputSizeChangingEveryFrameKeepsFindingUncoveredGround)
 {
-    ComPtr<ID3D11Device> device = quality::CreateDevice();
-    ASSERT_TRUE(device);
-    quality::DriverLibrary library;
-    ASSERT_TRUE(library.Load(upscaler_test::ExeFolder() + L"\\kvgext64.dll"));
-    SequenceRun run;
-    run.scene.width = static_cast<float>(kOutW);
-    run.scene.height = static_cast<float>(kOutH);
+    SequenceRun run = OutputSized();
     run.scene.discRadius = 18.0f;
     run.scene.discSpeed = 3.0f;
     run.frames = 28;
     GroundRegions fixed, changing;
-    RunSequence(device.Get(), library, run, 12, ScoreGround(run.scene, 3, fixed));
+    RunSequence(device_.Get(), library_, run, 12, ScoreGround(run.scene, 3, fixed));
     run.inputSize = [](int frame, vorx_2d_t size) {
         return frame % 2 == 0 ? size : vorx_2d_t{size.x - 2, size.y - 1};
     };
-    RunSequence(device.Get(), library, run, 12, ScoreGround(run.scene, 3, changing));
+    RunSequence(device_.Get(), library_, run, 12, ScoreGround(run.scene, 3, changing));
     ASSERT_GT(fixed.uncovered.pixels, 100);
     EXPECT_LT(changing.uncovered.Ours(), 1.1 * fixed.uncovered.Ours())
         << changing.uncovered.Ours() << " against " << fixed.uncovered.Ours() << " at a fixed size";

@@ -118,7 +118,7 @@ def wait_for_setting(folder, key, condition, what):
 def in_front(launcher):
     """Back in front, where the launcher reads the pad again."""
     launcher.session.wintool("restore", Launcher.CLASS)
-    wait_until(lambda: launcher.session.wintool("foreground")[1].startswith(Launcher.CLASS + "\t"), 10,
+    wait_until(lambda: launcher.session.foreground()[0] == Launcher.CLASS, 10,
                what="the launcher in front")
 
 
@@ -226,13 +226,13 @@ def test_xinput_is_called_only_for_a_known_pad_of_a_launcher_in_front():
         wait_until(lambda: pad.calls()[0] > before[0], 20, interval=0.2, what="reading again in front")
         other = launcher.session.wine(STAND_IN_GAME, cwd=folder)
         try:
-            wait_until(lambda: "VandrelsStandInGame" in launcher.session.wintool("foreground")[1], 30, interval=0.3,
+            wait_until(lambda: launcher.session.foreground()[0] == StandInGame.CLASS, 30, interval=0.3,
                        what="another window in front")
             time.sleep(0.5)
             before = pad.calls()
             time.sleep(1.5)
             assert pad.calls() == before, "read the pad in the background"
         finally:
-            launcher.session.wintool("close", "VandrelsStandInGame")
+            launcher.session.wintool("close", StandInGame.CLASS)
             other.wait(timeout=30)
         assert launcher.close() == 0

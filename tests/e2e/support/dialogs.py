@@ -1,6 +1,4 @@
 """The launcher's message boxes and the real file dialog, answered as a player would."""
-import re
-import subprocess
 import time
 
 from .layout import CHOOSE_ISO
@@ -13,10 +11,9 @@ IMAGE_DIALOG = "Choose your The Vandrels (USA) Xbox ISO"
 def type_into_file_dialog(session, title, path, settle=0.5):
     """Types a file's path into the open-file dialog titled `title` once it shows, and waits
     for it to close. The dialog fills its list before it takes the keyboard: `settle`."""
-    search = ["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"]
 
     def dialog():
-        found = subprocess.run(search, env=session.env, capture_output=True, text=True).stdout.split()
+        found = session.shown_windows(title)
         return found[0] if found else None
     window = wait_until(dialog, 30, what="the file dialog")
     time.sleep(settle)
@@ -25,7 +22,7 @@ def type_into_file_dialog(session, title, path, settle=0.5):
     # launcher for a moment: the dialog must be in front before a key is sent.
     def in_front():
         session.xdotool("windowfocus", "--sync", window)
-        return session.wintool("foreground")[1].rstrip("\n").split("\t", 1)[-1] == title
+        return session.foreground()[1] == title
     wait_until(in_front, 30, interval=0.5, what="the file dialog in front")
     session.xdotool("type", "--delay", "20", session.windows_path(path))
     session.xdotool("key", "Return")
@@ -58,6 +55,4 @@ def message_box_gone(launcher):
     session = launcher.session
     if session.dialog_text() is not None:
         return True
-    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(MESSAGE_TITLE) + "$"],
-                           env=session.env, capture_output=True, text=True).stdout.split()
-    return len(shown) <= 1 and session.wintool("foreground")[1].startswith(launcher.CLASS + "\t")
+    return len(session.shown_windows(MESSAGE_TITLE)) <= 1 and session.foreground()[0] == launcher.CLASS

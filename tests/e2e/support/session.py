@@ -3,6 +3,7 @@ scripts/harness.sh prepares them), the programs started in it, and the window qu
 answered by one long-lived wintool.exe."""
 import fcntl
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -171,6 +172,21 @@ class Session:
 
     def move_pointer(self, x, y):
         self.xdotool(*self.pointer_to(x, y))
+
+    def foreground(self):
+        """Class and title of the window in front, or (None, None) while none is."""
+        code, out = self.wintool("foreground")
+        if code != 0:
+            return None, None
+        window_class, _, title = out.rstrip("\n").partition("\t")
+        return window_class, title
+
+    def shown_windows(self, title):
+        """The X windows on the screen with exactly this title: what the screen shows, which
+        under Wine can lag what the windows' owners know (a closed box's stays a moment)."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"],
+                               env=self.env, capture_output=True, text=True)
+        return found.stdout.split()
 
     def windows_path(self, path):
         """The Windows form of a Unix path, as programs under this session see it."""

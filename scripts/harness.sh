@@ -55,8 +55,13 @@ case "$cmd" in
 up)
   # Servers started below must not inherit the lock's descriptor, or they would hold it.
   exec 9>"$dir/.lock"; flock 9
-  if [ -f "$dir/env" ] && [ -f "$dir/xvfb.pid" ] && ! kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; then
-    rm -f "$dir/env"   # left over from a run that was killed
+  # A session whose display no longer answers is left over from a run that was killed (its
+  # Xvfb's process number alone can have gone to another process since): started afresh.
+  # shellcheck disable=SC1091
+  if [ -f "$dir/env" ] && ! (source "$dir/env" && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1); then
+    rm -f "$dir/env"
+    stop_pid_file "$dir/xvfb.pid"
+    stop_pid_file "$dir/pulse.pid"
   fi
   if [ ! -f "$dir/env" ]; then
     if [ -z "${DISPLAY:-}" ] || [ -n "${VANDRELS_FORCE_XVFB:-}" ]; then display="$(start_xvfb)"; else display="$DISPLAY"; fi

@@ -109,17 +109,21 @@ def test_walking_a_slow_image_never_delays_a_frame():
     session = Launcher(folder).session
     image = folder / "assets" / "Slow.iso"
     # Runs with and without the image take turns, so a change in the machine's load (and
-    # what the run before leaves behind) meets both alike. About 500 folders: the walk takes some thirty seconds at 60 ms a read, and
-    # ends with a verdict (the image is cut after its directories) that shows when it is done.
+    # what the run before leaves behind) meets both alike. About 500 folders: the walk takes
+    # some thirty seconds at 60 ms a read, and ends with a verdict (the image is cut after its
+    # directories) that shows when it is done; the last run waits for it.
     control, slow, control_medians = [], [], []
-    for with_image in (False, True, True, False):  # neither goes first more often
+    turns = (False, True, True, False)  # neither goes first more often
+    last_slow = max(turn for turn, with_image in enumerate(turns) if with_image)
+    for turn, with_image in enumerate(turns):
         if not with_image:
             gaps, _ = frame_gaps(session, folder, 5, env)
             control += gaps
             control_medians.append(statistics.median(gaps))
             continue
         make_disc_image(image, "--tree", "12000", "--cut", str(8 * MIB), size="64M")
-        gaps, status = frame_gaps(session, folder, 5, env, then_shows="The image is cut short")
+        verdict = "The image is cut short" if turn == last_slow else None
+        gaps, status = frame_gaps(session, folder, 5, env, then_shows=verdict)
         shutil.rmtree(folder / "assets")
         assert "cutshort" not in plain(status), "the walk ended before the frames were measured"
         slow += gaps
@@ -127,12 +131,17 @@ def test_walking_a_slow_image_never_delays_a_frame():
     assert len(control) > 40 and len(slow) > 40, (len(control), len(slow))
     c_median, c_p95, c_longest = summary(control)
     s_median, s_p95, s_longest = summary(slow)
-    # A read on the window's thread would add its 60 ms to a frame; reads on every frame would
-    # move the median, a few of them the 95th percentile. The control's own spread (within
-    # its runs, and between them) is what the machine's load alone does to its frames.
+    # A read on the window's thread holds its frame for at least the read's 60 ms: reads on
+    # every frame would move the median, a few of them show as frames that long. The control's
+    # own spread (within its runs, and between them) is what the machine's load alone does to
+    # its frames; the count of long frames is held to the control's rather than a percentile,
+    # which a busy machine moves by a whole frame either way.
     spread = max(c_p95 - c_median, abs(control_medians[0] - control_medians[1]), 2.0)
-    report = (f"control: median {c_median:.1f} p95 {c_p95:.1f} longest {c_longest:.1f} ms ({len(control)}); "
-              f"slow image: median {s_median:.1f} p95 {s_p95:.1f} longest {s_longest:.1f} ms ({len(slow)})")
+    c_held = sum(gap >= delay_ms for gap in control)
+    s_held = sum(gap >= delay_ms for gap in slow)
+    report = (f"control: median {c_median:.1f} p95 {c_p95:.1f} longest {c_longest:.1f} ms, {c_held} of {len(control)} "
+              f"at {delay_ms} ms or more; slow image: median {s_median:.1f} p95 {s_p95:.1f} longest {s_longest:.1f} ms, "
+              f"{s_held} of {len(slow)}")
     print(report)
     assert s_median <= c_median + spread, report
-    assert s_p95 <= c_p95 + spread, report
+    assert s_held <= c_held + len(slow) // 100, report

@@ -12,6 +12,10 @@ source "$dir/env"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# Mesa's software renderer draws on Wine's command thread alone: its own drawing threads
+# cost the launcher half a core more for the same 60 frames a second, and the tests share
+# two cores.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 if [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_AUDIO_SERVER:-}" ]; then
   export PULSE_SERVER="$VANDRELS_AUDIO_SERVER"
 elif [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_PULSE_SERVER:-}" ]; then

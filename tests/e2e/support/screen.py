@@ -1,8 +1,13 @@
 """What a test sees of the screen: whole screenshots as pixels, and text read back from an
 area of the launcher's window."""
+import ctypes
+import ctypes.util
 import difflib
 import re
 import subprocess
+import threading
+
+import numpy as np
 
 from .session import SCREENSHOTS, WORK, wait_until
 
@@ -10,12 +15,8 @@ from .session import SCREENSHOTS, WORK, wait_until
 class Screenshot:
     """The whole screen as 8-bit RGB pixels."""
 
-    def __init__(self, ppm, path=None):
-        header = ppm[:64].split(maxsplit=4)[:4]  # P6, width, height, maxval; no comments from our makers
-        assert header[0] == b"P6" and header[3] == b"255", header
-        self.width, self.height = int(header[1]), int(header[2])
-        self.pixels = ppm[len(ppm) - self.width * self.height * 3:]
-        self.path = path
+    def __init__(self, width, height, pixels, path=None):
+        self.width, self.height, self.pixels, self.path = width, height, pixels, path
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
@@ -26,11 +27,69 @@ class Screenshot:
         return self.pixel(*window.to_screen(lx, ly))
 
 
+class _XImage(ctypes.Structure):
+    """Xlib's XImage, as far as reading its pixels and freeing it go."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class _Display:
+    """One Xlib connection per display, kept for the run: a screenshot program started per
+    look costs a tenth of a second of a core, and the tests look at the screen all the time."""
+
+    _xlib = None
+    _open = {}
+    _lock = threading.Lock()
+
+    @classmethod
+    def of(cls, name):
+        with cls._lock:
+            if cls._xlib is None:
+                xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+                xlib.XOpenDisplay.restype = ctypes.c_void_p
+                xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+                xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+                xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+                xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+                xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+                xlib.XDisplayWidth.argtypes = xlib.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+                cls._xlib = xlib
+            if name not in cls._open:
+                display = cls._xlib.XOpenDisplay(name.encode())
+                assert display, f"no X display {name}"
+                cls._open[name] = display
+            return cls._xlib, cls._open[name]
+
+    @classmethod
+    def rgb(cls, name, area=None):
+        """Width, height and 8-bit RGB pixels (bytes, row by row) of the root window, or of
+        area (x, y, w, h)."""
+        xlib, display = cls.of(name)
+        with cls._lock:
+            x, y, w, h = area or (0, 0, xlib.XDisplayWidth(display, 0), xlib.XDisplayHeight(display, 0))
+            image = xlib.XGetImage(display, xlib.XDefaultRootWindow(display), x, y, w, h, ~0, 2)  # ZPixmap
+            assert image, f"no image of {area} on {name}"
+            try:
+                got = image.contents
+                # Our displays are 24-bit TrueColor, 32 bits a pixel, blue in the low byte.
+                assert got.bits_per_pixel == 32 and got.red_mask == 0xFF0000, (got.bits_per_pixel, got.red_mask)
+                rows = np.ctypeslib.as_array(ctypes.cast(got.data, ctypes.POINTER(ctypes.c_uint8)),
+                                             (h, got.bytes_per_line))
+                pixels = rows[:, :w * 4].reshape(h, w, 4)[:, :, 2::-1].tobytes()  # a copy: the data goes with the image
+            finally:
+                image.contents.destroy_image(image)
+        return w, h, pixels
+
+
 def grab(session):
     """The screen straight from the X server, without a file: tests look at many frames."""
-    ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=session.env,
-                         capture_output=True, check=True, timeout=60).stdout
-    return Screenshot(ppm)
+    return Screenshot(*_Display.rgb(session.env["DISPLAY"]))
 
 
 def save_screenshot(session, name):
@@ -38,13 +97,14 @@ def save_screenshot(session, name):
     shot = grab(session)
     SCREENSHOTS.mkdir(parents=True, exist_ok=True)
     path = SCREENSHOTS / f"{name}.png"
-    subprocess.run(["convert", "ppm:-", path], input=shot_ppm(shot), check=True, timeout=60)
+    subprocess.run(["convert", "ppm:-", path], input=_ppm(shot.width, shot.height, shot.pixels), check=True,
+                   timeout=60)
     shot.path = path
     return shot
 
 
-def shot_ppm(shot):
-    return b"P6\n%d %d\n255\n" % (shot.width, shot.height) + shot.pixels
+def _ppm(width, height, pixels):
+    return b"P6\n%d %d\n255\n" % (width, height) + pixels
 
 
 def close_to(colour, expected, tolerance=6):
@@ -56,10 +116,13 @@ def read_text(launcher, area, name, window=None, block=False):
     read from the screen: one line, or with block=True a block of lines."""
     window = window or launcher.known_window or launcher.window()
     (x0, y0), (x1, y1) = window.to_screen(*area[0]), window.to_screen(*area[1])
+    w, h, pixels = _Display.rgb(launcher.session.env["DISPLAY"], (x0, y0, x1 - x0, y1 - y0))
     WORK.mkdir(parents=True, exist_ok=True)
-    crop = WORK / f"ocr_{name}.png"
-    subprocess.run(["import", "-window", "root", "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage", "-resize",
-                    "300%", "-colorspace", "Gray", "-negate", crop], env=launcher.session.env, check=True, timeout=60)
+    crop = WORK / f"ocr_{name}.png"  # kept: the last image read of each area, for a failed test's reader
+    # Light text on the dark window, three times its size, as dark on light: what the OCR
+    # engine reads best.
+    subprocess.run(["convert", "ppm:-", "-resize", "300%", "-colorspace", "Gray", "-negate", crop],
+                   input=_ppm(w, h, pixels), check=True, timeout=60)
     text = subprocess.run(["tesseract", crop, "-", "--psm", "6" if block else "7"], capture_output=True,
                           text=True).stdout
     return " ".join(text.replace("\u2019", "'").split())

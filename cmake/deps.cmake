@@ -39,10 +39,13 @@ add_library(tomlplusplus INTERFACE)
 target_include_directories(tomlplusplus SYSTEM INTERFACE ${TOMLPP_SHIM})
 target_compile_definitions(tomlplusplus INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
 
-# GoogleTest from Debian's source copy, built by each tree with its own compiler
-# (it defines the GTest:: targets itself).
-if(NOT VANDRELS_FUZZ)
+# GoogleTest: the native trees link Debian's built libraries (the sanitizers need only our
+# own code instrumented); the MinGW tree builds Debian's source copy with its own compiler
+# (it defines the same GTest:: targets itself).
+if(VANDRELS_WINDOWS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+elseif(NOT VANDRELS_FUZZ)
+  find_package(GTest 1.12 CONFIG REQUIRED)
 endif()

@@ -20,6 +20,7 @@ PINNED=(
   libtomlplusplus-dev=3.3.0+ds-1
   googletest=1.12.1-0.2
   libgtest-dev=1.12.1-0.2
+  libgmock-dev=1.12.1-0.2
   wine=8.0~repack-4
   wine64=8.0~repack-4
   libwine=8.0~repack-4

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds every tree and runs every test:
 #   windows      Windows unit tests and end-to-end tests under Wine + Xvfb
+#   fuzz         libFuzzer targets for a fixed number of runs (clang)
 #   native-asan  pure logic and headless GUI tests (g++) under AddressSanitizer and
 #                UndefinedBehaviorSanitizer
-#   fuzz         libFuzzer targets for a fixed number of runs (clang)
 # The sanitizer tree runs every test of the plain native tree, which is for building by hand.
 # The Windows tree is the longest road (its build, then Wine), so it has the machine first;
 # the two native trees are built and tested beside it at idle priority, on what it leaves.
@@ -35,9 +35,12 @@ suite() {
 
 (
   # Idle priority: these take only what the Windows tree leaves, and leave the timed tests alone.
+  # The fuzzers first: their one long run keeps a single core busy, which is all the idle
+  # time gives early on, while the last work to finish is then the sanitizer tree's, which
+  # takes both cores once the Windows tree is done.
   chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
-  suite native-asan
   suite fuzz
+  suite native-asan
 ) >"$ROOT/build/native-suites.log" 2>&1 &
 native=$!
 

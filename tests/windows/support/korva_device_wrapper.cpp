@@ -365,18 +365,26 @@ private:
     const bool* failTextures_;
 };
 
+// A new wrapper's first reference, handed to a ComPtr. MinGW-w64's ComPtr::Attach adds a
+// reference of its own, so the wrapper (and the real device it holds) would never be freed:
+// every test would leave a device with its rendering thread behind, which Wine's process
+// exit does not always survive.
+ComPtr<ID3D11Device> Owned(WrappedDevice* made)
+{
+    ComPtr<ID3D11Device> owner(made);
+    made->Release();
+    return owner;
+}
+
 } // namespace
 
 ComPtr<ID3D11Device> WrapWithoutDxgi(ID3D11Device* real)
 {
-    ComPtr<ID3D11Device> wrapped;
-    wrapped.Attach(new WrappedDevice(real, 0, 0, false));
-    return wrapped;
+    return Owned(new WrappedDevice(real, 0, 0, false));
 }
 
 ComPtr<ID3D11Device> WrapWithFailingTextures(ID3D11Device* real, const bool* failTextures)
 {
-    ComPtr<ID3D11Device> wrapped;
     DXGI_ADAPTER_DESC desc{};
     ComPtr<IDXGIDevice> dxgi;
     ComPtr<IDXGIAdapter> adapter;
@@ -384,15 +392,12 @@ ComPtr<ID3D11Device> WrapWithFailingTextures(ID3D11Device* real, const bool* fai
         SUCCEEDED(dxgi->GetAdapter(&adapter))) {
         adapter->GetDesc(&desc);
     }
-    wrapped.Attach(new WrappedDevice(real, desc.VendorId, desc.DeviceId, true, failTextures));
-    return wrapped;
+    return Owned(new WrappedDevice(real, desc.VendorId, desc.DeviceId, true, failTextures));
 }
 
 ComPtr<ID3D11Device> WrapWithAdapterIds(ID3D11Device* real, UINT vendorId, UINT deviceId)
 {
-    ComPtr<ID3D11Device> wrapped;
-    wrapped.Attach(new WrappedDevice(real, vendorId, deviceId));
-    return wrapped;
+    return Owned(new WrappedDevice(real, vendorId, deviceId));
 }
 
 } // namespace upscaler_test

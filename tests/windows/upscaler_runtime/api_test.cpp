@@ -65,6 +65,11 @@ protected:
             EXPECT_EQ(vorxDestroyContext(ctx_), VORX_RESULT_SUCCESS);
         }
         EXPECT_EQ(RefCount(korva_.Get()), baseRefs_);
+        // Nothing the library made on the device outlives its context: the last references
+        // are the test's own.
+        color_.Reset(), velocity_.Reset(), depth_.Reset(), output_.Reset();
+        EXPECT_EQ(korva_.Reset(), 0u);
+        EXPECT_EQ(device_.Reset(), 0u);
     }
 
     vorx_result_t Init(std::uint32_t flags = 0, std::uint32_t quality = VORX_QUALITY_SETTING_PERFORMANCE)

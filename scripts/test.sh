@@ -2,7 +2,7 @@
 # Sets the machine up, builds every tree and runs every test:
 #   windows      Windows unit tests and end-to-end tests under Wine + Xvfb
 #   fuzz         libFuzzer targets for a fixed number of runs (clang)
-#   native-asan  pure logic and headless GUI tests (g++) under AddressSanitizer and
+#   native-asan  pure logic and headless GUI tests (clang) under AddressSanitizer and
 #                UndefinedBehaviorSanitizer
 # The sanitizer tree runs every test of the plain native tree, which is for building by hand.
 # The Windows tree is the longest road (its build, then Wine), so it has the machine first;

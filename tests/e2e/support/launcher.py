@@ -11,6 +11,11 @@ from .session import DISCIMAGE, LAUNCHER_EXE, SCRIPTS, STAND_IN_GAME, WINTOOL, W
 
 _game_folders = set()
 
+# From the pointer's arrival to the press. Dear ImGui takes a move and a press that come in
+# one frame over two frames, the move first, so the press always finds its button hovered;
+# this is a few frames more, as a player's hand takes.
+HOVER_S = 0.05
+
 
 def make_game_folder(name, settings_text=None, with_game=True, folder_name=None, disc_image=False):
     """A fresh game folder under the build folder with the launcher (and the stand-in game,
@@ -160,7 +165,7 @@ class Launcher:
         x, y = window.to_screen(lx, ly)
         # One xdotool for the move, a hover frame before the press (as the GUI expects) and
         # the click.
-        self.session.xdotool(*self.session.pointer_to(x, y), "sleep", 0.15, "click", button, "sleep", settle)
+        self.session.xdotool(*self.session.pointer_to(x, y), "sleep", HOVER_S, "click", button, "sleep", settle)
 
     def key(self, *keys):
         self.session.xdotool("key", *keys)

@@ -5,7 +5,6 @@ real file dialog, and the two folder buttons ask the shell to open their folders
 
 Wine's shell answers "open" on a folder by starting explorer.exe with the folder's path as
 its command line; the folder tests look for exactly that process (and end it)."""
-import difflib
 import os
 import signal
 import subprocess
@@ -13,8 +12,8 @@ import time
 
 import pytest
 
-from support import (ACCENT, ADVANCED, HOME, INERT, SCRIPTS, WORK, Launcher, Session, StandInGame, accent_point, close_to,
-                     make_game_folder, nav_point, read_text, type_into_file_dialog, wait_until)
+from support import (ACCENT, ADVANCED, HOME, INERT, SCRIPTS, WORK, Launcher, Session, StandInGame, accent_point, alike,
+                     close_to, make_game_folder, nav_point, type_into_file_dialog, wait_text, wait_until)
 
 RECORD = (278 + 115, 234 + 18)
 REMOVE = (522 + 60, 234 + 18)
@@ -51,18 +50,14 @@ def go_to(launcher, page):
     raise AssertionError(f"page {page} did not open")
 
 
-def reads_as(text, expected):
-    """OCR now and then misreads a letter of small text; a near match is the text."""
-    return difflib.SequenceMatcher(None, text, expected).ratio() >= 0.9
+def shows_label(launcher, x, y, width, height, label, name):
+    """Waits until a secondary button's label, read inside its outline, is `label` (a frame
+    or two after what changed it)."""
+    wait_text(launcher, ((x + 4, y + 4), (x + width - 4, y + height - 4)), label, name=name, match=alike, timeout=10)
 
 
-def button_label(launcher, x, y, width, height, name):
-    """A secondary button's label, read inside its outline."""
-    return read_text(launcher, ((x + 4, y + 4), (x + width - 4, y + height - 4)), name)
-
-
-def status_text(launcher, name):
-    return read_text(launcher, ((280, 686), (800, 714)), name)
+def shows_status(launcher, text, name):
+    wait_text(launcher, ((280, 686), (800, 714)), text, name=name, match=alike, timeout=10)
 
 
 def backdrop_colour(picture_y):
@@ -141,7 +136,7 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
     assert bright_logo_red(before, window) == 0
 
     go_to(launcher, ADVANCED)
-    assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_advanced_empty"), "Record the title screen")
+    shows_label(launcher, 278, 234, 230, 36, "Record the title screen", "background_advanced_empty")
     press(launcher, RECORD)
     game = StandInGame(folder, launcher.session)
     wait_until(lambda: "recording: saved" in game.log(), 120, what="the stand-in game's recording")
@@ -149,9 +144,9 @@ def test_a_recording_through_advanced_becomes_the_hero_and_the_logo(advanced):
     wait_until(lambda: not launcher.window().iconic, 30, what="the launcher to come back")
     time.sleep(1.0)
     assert (folder / "launcher" / "title" / "info.txt").read_text().strip() == f"frames={RECORDED_FRAMES}"
-    assert reads_as(status_text(launcher, "background_recorded_status"), "The title screen is your launcher's background now.")
-    assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_record_again"), "Record again")
-    assert reads_as(button_label(launcher, 522, 234, 120, 36, "background_remove_button"), "Remove")
+    shows_status(launcher, "The title screen is your launcher's background now.", "background_recorded_status")
+    shows_label(launcher, 278, 234, 230, 36, "Record again", "background_record_again")
+    shows_label(launcher, 522, 234, 120, 36, "Remove", "background_remove_button")
 
     go_to(launcher, HOME)
     launcher.click(*INERT)
@@ -168,7 +163,7 @@ def test_remove_deletes_the_recording_and_the_wheel_returns(advanced):
     go_to(launcher, ADVANCED)
     press(launcher, REMOVE)
     wait_until(lambda: not (folder / "launcher" / "title").exists(), 10, what="the recording to be deleted")
-    assert reads_as(button_label(launcher, 278, 234, 230, 36, "background_removed"), "Record the title screen")
+    shows_label(launcher, 278, 234, 230, 36, "Record the title screen", "background_removed")
     go_to(launcher, HOME)
     wheel_drawn = lambda: close_to(launcher.screenshot(None).client_pixel(window, *WHEEL_HUB), HUB_PURPLE, 10)
     wait_until(wheel_drawn, 10, interval=0.3, what="the wheel to come back")
@@ -184,7 +179,7 @@ def test_add_vkd3d_proton_through_the_file_dialog(advanced):
     (release / "d3d12core.dll").write_bytes(b"d3d12core of the release")
 
     go_to(launcher, ADVANCED)
-    assert reads_as(button_label(launcher, 278, 392, 230, 36, "background_vkd3d_add"), "Add vkd3d-proton...")
+    shows_label(launcher, 278, 392, 230, 36, "Add vkd3d-proton...", "background_vkd3d_add")
     press(launcher, ADD_VKD3D)
     type_into_file_dialog(launcher.session, VKD3D_DIALOG, release / "d3d12.dll", settle=1.0)
     layer = folder / "launcher" / "vkd3d"
@@ -192,8 +187,8 @@ def test_add_vkd3d_proton_through_the_file_dialog(advanced):
     time.sleep(0.5)
     assert (layer / "d3d12.dll").read_bytes() == b"d3d12 of the release"
     assert (layer / "d3d12core.dll").read_bytes() == b"d3d12core of the release"
-    assert reads_as(status_text(launcher, "background_vkd3d_status"), "Vulkan is ready: the game runs on it when you press Play.")
-    assert reads_as(button_label(launcher, 278, 392, 230, 36, "background_vkd3d_replace"), "Replace vkd3d-proton...")
+    shows_status(launcher, "Vulkan is ready: the game runs on it when you press Play.", "background_vkd3d_status")
+    shows_label(launcher, 278, 392, 230, 36, "Replace vkd3d-proton...", "background_vkd3d_replace")
 
 
 @pytest.mark.parametrize("button, subfolder", [(OPEN_LOGS, "logs"), (OPEN_GAME_FOLDER, "")])

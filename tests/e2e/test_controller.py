@@ -6,7 +6,7 @@ import shutil
 import time
 
 from support import (ACCENT, CONTROLS, GAME, STAND_IN_GAME, VIDEO, Launcher, StandInGame, close_to, make_game_folder,
-                     wait_until)
+                     message_box_gone, wait_until)
 
 # XInput's button bits.
 DPAD_UP, DPAD_DOWN, DPAD_LEFT, DPAD_RIGHT = 0x0001, 0x0002, 0x0004, 0x0008
@@ -116,10 +116,13 @@ def wait_for_setting(folder, key, condition, what):
 
 
 def in_front(launcher):
-    """Back in front, where the launcher reads the pad again."""
-    launcher.session.wintool("restore", Launcher.CLASS)
-    wait_until(lambda: launcher.session.foreground()[0] == Launcher.CLASS, 10,
-               what="the launcher in front")
+    """Back in front, where the launcher reads the pad again. A box answered just before
+    keeps its window on the screen for a moment under Wine, and can take the front back
+    as it goes: the launcher is asked again until it is in front with that window gone."""
+    def front():
+        launcher.session.wintool("restore", Launcher.CLASS)
+        return message_box_gone(launcher)
+    wait_until(front, 20, interval=0.3, what="the launcher in front")
 
 
 def test_a_player_with_only_a_controller_reaches_every_page_and_plays():

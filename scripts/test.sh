@@ -44,7 +44,27 @@ suite() {
 ) >"$ROOT/build/native-suites.log" 2>&1 &
 native=$!
 
-suite windows -LE timed
+# The Windows tree: the end-to-end tests spend most of their time waiting on windows and the
+# screen, so they start as soon as what they drive is built, and the unit test programs are
+# built beside them (below their priority, above the native trees'); the unit tests then run.
+echo "=== windows: build (what the end-to-end tests drive)"
+if { cmake --preset windows >/dev/null && cmake --build --preset windows -j "$JOBS" --target e2e_programs; } \
+     >"$ROOT/build/windows.log" 2>&1; then
+  nice -n 10 cmake --build --preset windows -j "$JOBS" >>"$ROOT/build/windows.log" 2>&1 &
+  rest=$!
+  echo "=== windows: end-to-end tests"
+  ctest --preset windows -j "$JOBS" -L e2e -LE timed || echo "windows (e2e)" >>"$failures"
+  if wait "$rest"; then
+    echo "=== windows: unit tests"
+    ctest --preset windows -j "$JOBS" -LE e2e || echo "windows" >>"$failures"
+  else
+    tail -40 "$ROOT/build/windows.log"
+    echo "windows (build)" >>"$failures"
+  fi
+else
+  tail -40 "$ROOT/build/windows.log"
+  echo "windows (build)" >>"$failures"
+fi
 # The end-to-end checks that rest on timing, with nothing else of the Windows tree running
 # (the native trees go on beside them at idle priority, on the core they leave).
 if ! grep -qx "windows (build)" "$failures"; then

@@ -38,43 +38,46 @@ class _XImage(ctypes.Structure):
                 ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
 
 
-class _Display:
-    """One Xlib connection per display, kept for the run: a screenshot program started per
-    look costs a tenth of a second of a core, and the tests look at the screen all the time."""
+def _xlib():
+    """Xlib, with the signatures of the few calls made here."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                               ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    xlib.XDisplayWidth.argtypes = xlib.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    return xlib
+
+
+class ScreenConnection:
+    """A session's Xlib connection to its display, opened at its first look and closed with
+    the session (Session.down): a screenshot program started per look cost a fifth of a
+    second of a core, and the tests look at the screen all the time."""
 
     _xlib = None
-    _open = {}
-    _lock = threading.Lock()
+    _load = threading.Lock()
 
-    @classmethod
-    def of(cls, name):
-        with cls._lock:
-            if cls._xlib is None:
-                xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-                xlib.XOpenDisplay.restype = ctypes.c_void_p
-                xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-                xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-                xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-                xlib.XGetImage.restype = ctypes.POINTER(_XImage)
-                xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-                xlib.XDisplayWidth.argtypes = xlib.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-                cls._xlib = xlib
-            if name not in cls._open:
-                display = cls._xlib.XOpenDisplay(name.encode())
-                assert display, f"no X display {name}"
-                cls._open[name] = display
-            return cls._xlib, cls._open[name]
+    def __init__(self, display_name):
+        with ScreenConnection._load:
+            if ScreenConnection._xlib is None:
+                ScreenConnection._xlib = _xlib()
+        self.xlib = ScreenConnection._xlib
+        self.display = self.xlib.XOpenDisplay(display_name.encode())
+        assert self.display, f"no X display {display_name}"
+        self.lock = threading.Lock()
 
-    @classmethod
-    def rgb(cls, name, area=None):
+    def rgb(self, area=None):
         """Width, height and 8-bit RGB pixels (bytes, row by row) of the root window, or of
         area (x, y, w, h)."""
-        xlib, display = cls.of(name)
-        with cls._lock:
+        xlib, display = self.xlib, self.display
+        with self.lock:
             x, y, w, h = area or (0, 0, xlib.XDisplayWidth(display, 0), xlib.XDisplayHeight(display, 0))
             image = xlib.XGetImage(display, xlib.XDefaultRootWindow(display), x, y, w, h, ~0, 2)  # ZPixmap
-            assert image, f"no image of {area} on {name}"
+            assert image, f"no image of {area}"
             try:
                 got = image.contents
                 # Our displays are 24-bit TrueColor, 32 bits a pixel, blue in the low byte.
@@ -86,10 +89,20 @@ class _Display:
                 image.contents.destroy_image(image)
         return w, h, pixels
 
+    def close(self):
+        with self.lock:
+            self.xlib.XCloseDisplay(self.display)
+
+
+def _screen(session):
+    if session.screen is None:
+        session.screen = ScreenConnection(session.env["DISPLAY"])
+    return session.screen
+
 
 def grab(session):
     """The screen straight from the X server, without a file: tests look at many frames."""
-    return Screenshot(*_Display.rgb(session.env["DISPLAY"]))
+    return Screenshot(*_screen(session).rgb())
 
 
 def save_screenshot(session, name):
@@ -116,7 +129,7 @@ def read_text(launcher, area, name, window=None, block=False):
     read from the screen: one line, or with block=True a block of lines."""
     window = window or launcher.known_window or launcher.window()
     (x0, y0), (x1, y1) = window.to_screen(*area[0]), window.to_screen(*area[1])
-    w, h, pixels = _Display.rgb(launcher.session.env["DISPLAY"], (x0, y0, x1 - x0, y1 - y0))
+    w, h, pixels = _screen(launcher.session).rgb((x0, y0, x1 - x0, y1 - y0))
     WORK.mkdir(parents=True, exist_ok=True)
     crop = WORK / f"ocr_{name}.png"  # kept: the last image read of each area, for a failed test's reader
     # Light text on the dark window, three times its size, as dark on light: what the OCR

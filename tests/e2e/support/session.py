@@ -101,6 +101,7 @@ class Session:
         self.settings = settings  # extra harness variables for a private session
         self.env = None
         self.tool = None
+        self.screen = None  # its display's connection (support.screen), opened at the first look
 
     @classmethod
     def shared(cls):
@@ -147,6 +148,10 @@ class Session:
     def down(self):
         if self.tool:
             self.tool.stop()
+        if self.screen:
+            # Before the display goes: Xlib ends the whole process when a connection breaks.
+            self.screen.close()
+            self.screen = None
         subprocess.run([SCRIPTS / "harness.sh", "down", self.folder], env=self.env, check=False)
         Session._shared.pop(str(self.folder), None)
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr float help_size = 13.5f;
 constexpr float column_head_size = 12.5f;
 constexpr float group_heading_size = 16.0f;
 constexpr float small_size = 14.0f;  // "Restore defaults" and the clear buttons
@@ -138,7 +137,7 @@ void draw_key_box(LauncherState& state, int action, int column, float y) {
 }  // namespace
 
 void draw_binding_list(LauncherState& state) {
-    text(state.help_font, help_size, 0.0f, 4.0f, hint_colour,
+    text(state.help_font, help_font_size, 0.0f, 4.0f, hint_colour,
          "Click a key, then press the new key or mouse button. Esc cancels; x clears.");
     draw_restore_defaults(state);
     text(state.help_font, column_head_size, primary_head_x, column_head_y, dim_colour, "PRIMARY");
@@ -177,7 +176,7 @@ void draw_controller_legend(LauncherState& state) {
         {"Start", "Pause"},
         {"Back", "Objectives"},
     };
-    text(state.help_font, help_size, 0.0f, 4.0f, hint_colour,
+    text(state.help_font, help_font_size, 0.0f, 4.0f, hint_colour,
          "Any XInput, PlayStation or Switch controller. The game's own layout, as on the Xbox:");
     ImDrawList* draw = ImGui::GetWindowDrawList();
     float y = legend_top;

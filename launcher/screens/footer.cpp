@@ -3,6 +3,7 @@
 
 #include "screens/pages.hpp"
 #include "screens/widgets.hpp"
+#include "shell/fonts_style.hpp"
 #include "shell/launcher_state.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr const char* saved_text = "Settings saved.";
 // detail, the recording hint) would run under the Save button, so they wrap before
 // it and stay centred on the dot.
 void draw_status_line(LauncherState& state, const std::string& text) {
-    constexpr float left = 284.0f, right = 796.0f, size = 15.0f, dot_y = 701.0f;
+    constexpr float left = 284.0f, right = 796.0f, size = body_font_size, dot_y = 701.0f;
     ImFont* font = font_or_default(state.body_font);
     const float wrap_px = scaled(right - left);
     const float height = font->CalcTextSizeA(scaled(size), FLT_MAX, wrap_px, text.c_str()).y / widget_scale();

@@ -6,7 +6,6 @@
 #include "shell/launcher_state.hpp"
 
 namespace {
-constexpr float help_size = 13.5f;
 constexpr int max_choices = 16;
 }  // namespace
 
@@ -24,7 +23,7 @@ void row_label(const char* label, float y, float right_x) {
 }
 
 void help_text(const char* text, float x, float y, float wrap_width) {
-    ImGui::GetWindowDrawList()->AddText(font_or_default(widget_state().help_font), scaled(help_size), to_screen(x, y),
+    ImGui::GetWindowDrawList()->AddText(font_or_default(widget_state().help_font), scaled(help_font_size), to_screen(x, y),
                                         rgba(help_colour), text, nullptr, scaled(wrap_width));
 }
 

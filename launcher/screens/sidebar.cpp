@@ -3,6 +3,7 @@
 
 #include "screens/pages.hpp"
 #include "screens/widgets.hpp"
+#include "shell/fonts_style.hpp"
 #include "shell/launcher_state.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ void draw_navigation(LauncherState& state) {
             draw->AddRectFilled(min, max, rgba(0x161211ff));
         }
         const ImU32 colour = current ? rgba(0xf4ece2ff) : hovered ? rgba(0xe8e0d4ff) : rgba(0xc8beb2ff);
-        spaced_text(state.heading_font, 19.0f, ImVec2(30.0f, top + 11.0f), colour, 1.2f, nav_labels[j]);
+        spaced_text(state.heading_font, heading_font_size, ImVec2(30.0f, top + 11.0f), colour, 1.2f, nav_labels[j]);
     }
     // Over the entries' fills, which reach into each other's frames.
     for (const FocusableItem& entry : entries) focus_frame(entry);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imgui_internal.h"
+#include "shell/fonts_style.hpp"
 #include "shell/launcher_state.hpp"
 
 namespace {
@@ -217,8 +218,8 @@ bool launcher_button(const char* label, float x, float y, float width, float hei
         draw->AddRectFilled(min, max, fill);
         draw->AddRect(min, max, hovered ? rgba(0x6e5c56ff) : rgba(0x342a28ff), 0.0f, 0, scaled(1.0f));
         ImFont* font = state.body_font;
-        const float w = text_width(font, 15.0f, label);
-        draw_text(font, 15.0f, ImVec2(x + (width - w) * 0.5f, y + (height - 15.0f) * 0.5f),
+        const float w = text_width(font, body_font_size, label);
+        draw_text(font, body_font_size, ImVec2(x + (width - w) * 0.5f, y + (height - body_font_size) * 0.5f),
                   enabled ? rgba(0xe8e0d4ff) : rgba(0x605650ff), label);
     } else {
         ImU32 top = rgba(0x463c3aff), bottom = rgba(0x322c2aff);
@@ -229,19 +230,19 @@ bool launcher_button(const char* label, float x, float y, float width, float hei
         draw->AddRectFilledMultiColor(min, max, top, top, bottom, bottom);
         draw->AddRect(min, max, enabled ? rgba(0xf0786e78) : rgba(0x342a28ff), 0.0f, 0, scaled(1.0f));
         ImFont* font = state.button_font;
-        const float w = spaced_text_width(font, 30.0f, 3.0f, label);
-        const ImVec2 at(x + (width - w) * 0.5f, y + height * 0.5f - 30.0f * 0.62f);
-        spaced_text(font, 30.0f, ImVec2(at.x + 1.0f, at.y + 2.0f), rgba(0x280000a0), 3.0f, label);
-        spaced_text(font, 30.0f, at, enabled ? rgba(0xfff4e8ff) : rgba(0x968a80ff), 3.0f, label);
+        const float w = spaced_text_width(font, button_font_size, 3.0f, label);
+        const ImVec2 at(x + (width - w) * 0.5f, y + height * 0.5f - button_font_size * 0.62f);
+        spaced_text(font, button_font_size, ImVec2(at.x + 1.0f, at.y + 2.0f), rgba(0x280000a0), 3.0f, label);
+        spaced_text(font, button_font_size, at, enabled ? rgba(0xfff4e8ff) : rgba(0x968a80ff), 3.0f, label);
     }
     return clicked && enabled;
 }
 
 void page_header(const char* title, const char* subtitle, float& y) {
     LauncherState& state = widget_state();
-    spaced_text(state.title_font, 40.0f, ImVec2(content_left, y), rgba(0xe8e0d4ff), 1.0f, title);
+    spaced_text(state.title_font, title_font_size, ImVec2(content_left, y), rgba(0xe8e0d4ff), 1.0f, title);
     y += 52.0f;
-    draw_text(state.body_font, 15.0f, ImVec2(content_left, y), rgba(0x968a80ff), subtitle);
+    draw_text(state.body_font, body_font_size, ImVec2(content_left, y), rgba(0x968a80ff), subtitle);
     y += 26.0f;
     ImGui::GetWindowDrawList()->AddRectFilled(to_screen(content_left, y), to_screen(content_left + 54.0f, y + 2.0f), rgba(0xc42024ff));
     y += 30.0f;
@@ -249,7 +250,7 @@ void page_header(const char* title, const char* subtitle, float& y) {
 
 void section_header(const char* title, float& y) {
     LauncherState& state = widget_state();
-    const float end_x = spaced_text(state.heading_font, 19.0f, ImVec2(content_left, y), rgba(0xecc478ff), 1.2f, title);
+    const float end_x = spaced_text(state.heading_font, heading_font_size, ImVec2(content_left, y), rgba(0xecc478ff), 1.2f, title);
     y += 30.0f;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->AddLine(to_screen(content_left, y), to_screen(content_right, y), rgba(0x342a28ff), scaled(1.0f));

@@ -12,8 +12,9 @@ import time
 
 import pytest
 
-from support import (ACCENT, ADVANCED, HOME, INERT, SCRIPTS, WORK, Launcher, Session, StandInGame, accent_point, alike,
-                     close_to, make_game_folder, nav_point, type_into_file_dialog, wait_text, wait_until)
+from support import (ACCENT, ADVANCED, HOME, INERT, SCRIPTS, STATUS_AREA, WORK, Launcher, Session, StandInGame,
+                     accent_point, alike, close_to, make_game_folder, nav_point, type_into_file_dialog, wait_text,
+                     wait_until)
 
 RECORD = (278 + 115, 234 + 18)
 REMOVE = (522 + 60, 234 + 18)
@@ -57,7 +58,7 @@ def shows_label(launcher, x, y, width, height, label, name):
 
 
 def shows_status(launcher, text, name):
-    wait_text(launcher, ((280, 686), (800, 714)), text, name=name, match=alike, timeout=10)
+    wait_text(launcher, STATUS_AREA, text, name=name, match=alike, timeout=10)
 
 
 def backdrop_colour(picture_y):

@@ -3,6 +3,7 @@ area of the launcher's window."""
 import ctypes
 import ctypes.util
 import difflib
+import functools
 import re
 import subprocess
 import threading
@@ -38,6 +39,7 @@ class _XImage(ctypes.Structure):
                 ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
 
 
+@functools.cache
 def _xlib():
     """Xlib, with the signatures of the few calls made here."""
     xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
@@ -58,14 +60,8 @@ class ScreenConnection:
     the session (Session.down): a screenshot program started per look cost a fifth of a
     second of a core, and the tests look at the screen all the time."""
 
-    _xlib = None
-    _load = threading.Lock()
-
     def __init__(self, display_name):
-        with ScreenConnection._load:
-            if ScreenConnection._xlib is None:
-                ScreenConnection._xlib = _xlib()
-        self.xlib = ScreenConnection._xlib
+        self.xlib = _xlib()
         self.display = self.xlib.XOpenDisplay(display_name.encode())
         assert self.display, f"no X display {display_name}"
         self.lock = threading.Lock()

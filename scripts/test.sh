@@ -19,14 +19,19 @@ JOBS="${VANDRELS_JOBS:-2}"
 failures="$ROOT/build/test-failures"
 : >"$failures"
 
+# build_failed PRESET: shows the end of the tree's build output and records the failure.
+build_failed() {
+  tail -40 "$ROOT/build/$1.log"
+  echo "$1 (build)" >>"$failures"
+}
+
 # suite PRESET [CTEST ARGS...]: builds the tree (output in build/PRESET.log) and runs its tests.
 suite() {
   local preset="$1"
   shift
   echo "=== $preset: build"
   if ! { cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$JOBS"; } >"$ROOT/build/$preset.log" 2>&1; then
-    tail -40 "$ROOT/build/$preset.log"
-    echo "$preset (build)" >>"$failures"
+    build_failed "$preset"
     return
   fi
   echo "=== $preset: test"
@@ -58,12 +63,10 @@ if { cmake --preset windows >/dev/null && cmake --build --preset windows -j "$JO
     echo "=== windows: unit tests"
     ctest --preset windows -j "$JOBS" -LE e2e || echo "windows" >>"$failures"
   else
-    tail -40 "$ROOT/build/windows.log"
-    echo "windows (build)" >>"$failures"
+    build_failed windows
   fi
 else
-  tail -40 "$ROOT/build/windows.log"
-  echo "windows (build)" >>"$failures"
+  build_failed windows
 fi
 # The end-to-end checks that rest on timing, with nothing else of the Windows tree running
 # (the native trees go on beside them at idle priority, on the core they leave).

@@ -27,6 +27,13 @@ class Pad:
         self.pads = folder / "pads.txt"
         self.calls_file = folder / "xinput-calls.txt"
         self.connected = False
+        self.launcher = None
+
+    def keep_in_front(self, launcher):
+        """A press the launcher does not read within a second is most likely waiting for the
+        front, which a lingering box window can take back from it under Wine: the launcher is
+        then asked to the front again while the press waits."""
+        self.launcher = launcher
 
     def env(self, session):
         return {"XINPUT_STANDIN_PADS": session.windows_path(self.pads),
@@ -62,7 +69,17 @@ class Pad:
     def wait_for_a_read(self, reads=1):
         # Read after the pads file was written: a call counted from now on read the new pads.
         seen = sum(self.calls())
-        wait_until(lambda: sum(self.calls()) >= seen + reads, 20, interval=0.02, what="the launcher to read the pad")
+        asked = time.monotonic()
+
+        def read():
+            nonlocal asked
+            if sum(self.calls()) >= seen + reads:
+                return True
+            if self.launcher is not None and time.monotonic() - asked > 1.0:
+                self.launcher.session.wintool("restore", Launcher.CLASS)
+                asked = time.monotonic()
+            return False
+        wait_until(read, 20, interval=0.02, what="the launcher to read the pad")
 
     def calls(self):
         """XInputGetState calls per slot so far."""
@@ -134,6 +151,7 @@ def test_a_player_with_only_a_controller_reaches_every_page_and_plays():
     with launcher:
         window = launcher.wait_window()
         in_front(launcher)
+        pad.keep_in_front(launcher)
         # A pad at start puts the focus on PLAY, which an installed image enables.
         wait_until(lambda: framed(launcher.screenshot(None), window, PLAY), 20, interval=0.3,
                    what="the focus frame on PLAY")

@@ -16,6 +16,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 # cost the launcher half a core more for the same 60 frames a second, and the tests share
 # two cores.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
+# Direct3D on the calling thread: Wine's command thread spins while it waits for work, and the
+# program's thread spins while it waits for that thread, which cost the tests' two cores more
+# than a tenth of their time.
+export WINE_D3D_CONFIG="${WINE_D3D_CONFIG:-csmt=0x0}"
 if [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_AUDIO_SERVER:-}" ]; then
   export PULSE_SERVER="$VANDRELS_AUDIO_SERVER"
 elif [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_PULSE_SERVER:-}" ]; then

@@ -154,10 +154,12 @@ class Launcher:
                        interval=0.3, what="the first frame")
         return window
 
-    def click(self, lx, ly, button=1, settle=0.15):
+    def click(self, lx, ly, button=1, settle=0.25):
         """Clicks at a point given in layout units, as a player would with the mouse, and
         waits `settle` seconds for the frames that act on it (none is needed where another
-        click follows at once: its own hover frame comes first)."""
+        click follows at once: its own hover frame comes first). xdotool's click waits a
+        tenth of a second after the release unless told not to: that wait is part of
+        `settle` here, so a run of clicks does not pay it."""
         window = wait_until(self.window, 10, what="the launcher window")
         if self.box_answered:
             wait_until(lambda: message_box_gone(self), 20, interval=0.2, what="the answered box off the screen")
@@ -165,7 +167,8 @@ class Launcher:
         x, y = window.to_screen(lx, ly)
         # One xdotool for the move, a hover frame before the press (as the GUI expects) and
         # the click.
-        self.session.xdotool(*self.session.pointer_to(x, y), "sleep", HOVER_S, "click", button, "sleep", settle)
+        self.session.xdotool(*self.session.pointer_to(x, y), "sleep", HOVER_S, "click", "--delay", 0, button,
+                             "sleep", settle)
 
     def key(self, *keys):
         self.session.xdotool("key", *keys)

@@ -17,8 +17,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 # two cores.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 # Direct3D on the calling thread: Wine's command thread spins while it waits for work, and the
-# program's thread spins while it waits for that thread, which cost the tests' two cores more
-# than a tenth of their time.
+# program's thread spins while it waits for that thread: about a sixth of the end-to-end
+# tests' processor time.
 export WINE_D3D_CONFIG="${WINE_D3D_CONFIG:-csmt=0x0}"
 if [ -z "${VANDRELS_NO_AUDIO:-}" ] && [ -n "${VANDRELS_AUDIO_SERVER:-}" ]; then
   export PULSE_SERVER="$VANDRELS_AUDIO_SERVER"

@@ -4,7 +4,7 @@ and the CONTROLLER tab shows the controller's layout instead of the boxes."""
 import time
 import tomllib
 
-from support import CONTROLS, HOVER_S, SAVE, Launcher, close_to, grab, make_game_folder, nav_point, wait_until
+from support import CONTROLS, SAVE, Launcher, close_to, grab, make_game_folder, nav_point, wait_until
 
 CONTROLS_NAV = nav_point(CONTROLS)
 TABS_TOP = 280
@@ -59,12 +59,7 @@ class BindingsPage:
         return self.point(BOX_X[column] + 200 - 22 + 9, row_top(action) + 18)
 
     def click(self, lx, ly, button=1):
-        """Launcher.click without looking the window up again: the window does not move."""
-        x, y = self.window.to_screen(lx, ly)
-        self.launcher.session.move_pointer(x, y)
-        time.sleep(HOVER_S)
-        self.launcher.session.xdotool("click", button)
-        time.sleep(0.15)
+        self.launcher.click(lx, ly, button)
 
     def shot(self):
         return grab(self.launcher.session)

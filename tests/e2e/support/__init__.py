@@ -16,7 +16,7 @@ A test typically does:
 # What a test uses, importable from `support` itself.
 from .dialogs import (IMAGE_DIALOG, MESSAGE_TITLE, answer, choose_in_dialog, message_box_gone,  # noqa: F401
                       type_into_file_dialog)
-from .launcher import (HOVER_S, Launcher, StandInGame, launcher_pid, make_disc_image, make_game_folder,  # noqa: F401
+from .launcher import (Launcher, StandInGame, launcher_pid, make_disc_image, make_game_folder,  # noqa: F401
                        remove_game_folders)
 from .layout import (ABOUT, ACCENT, ADVANCED, CHOOSE_ISO, CONTROLS, GAME, HOME, IMAGE_NAME_AREA, INERT, MUSIC_TOGGLE,  # noqa: F401
                      PLAY, SAVE, STATUS_AREA, VIDEO, accent_point, nav_point)
